@@ -1,0 +1,198 @@
+// goboard: draws one fixed Go board as GBK text (code page 936) on standard output.
+//
+// Every text is held as byte escapes, so the bytes written do not depend on the character set in
+// which a compiler reads this file.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+// Title, 39 bytes: "围", "棋", "棋", "盘" after 12 spaces, then gaps of 7, 6 and 6 spaces.
+constexpr const char* title = "            \xCE\xA7       \xC6\xE5      \xC6\xE5      \xC5\xCC";
+
+// Closing banner, 45 bytes: "游", "戏", "结", "束" after 12 spaces, then gaps of 8. Its newline
+// ends the bottom edge line; nothing follows it.
+constexpr const char* closing_banner =
+    "\n            \xD3\xCE        \xCF\xB7        \xBD\xE1        \xCA\xF8";
+
+// The frame is heavy and the inner lines light.
+constexpr const char* top_left = "\xA9\xB3";     // ┏
+constexpr const char* top_edge = "\xA9\xD3";     // ┯
+constexpr const char* top_right = "\xA9\xB7";    // ┓
+constexpr const char* left_edge = "\xA9\xC4";    // ┠
+constexpr const char* crossing = "\xA9\xE0";     // ┼
+constexpr const char* right_edge = "\xA9\xCC";   // ┨
+constexpr const char* bottom_left = "\xA9\xBB";  // ┗
+constexpr const char* bottom_edge = "\xA9\xDB";  // ┷
+constexpr const char* bottom_right = "\xA9\xBF"; // ┛
+
+constexpr const char* black_stone = "\xA1\xF1"; // ●
+constexpr const char* white_stone = "\xA1\xF0"; // ○
+
+// The loops count down: column n from 18 (left edge) to 1 (right edge), interior row m from 16
+// (under the top edge) to 1 (above the bottom edge).
+constexpr int columns = 18;
+constexpr int interior_rows = 16;
+
+struct stone_position {
+    int n;
+    int m;
+    const char* glyph;
+};
+
+// Tested in this order. No two stones share a cell, so the order changes no output.
+constexpr stone_position stone_positions[] = {
+    // black
+    {9, 14, black_stone},
+    {6, 9, black_stone},
+    {5, 3, black_stone},
+    {4, 7, black_stone},
+    {13, 8, black_stone},
+    {15, 11, black_stone},
+    // white
+    {3, 12, white_stone},
+    {5, 9, white_stone},
+    {6, 10, white_stone},
+    {7, 9, white_stone},
+    {14, 6, white_stone},
+    {13, 13, white_stone},
+};
+
+struct rules_line {
+    int m;
+    const char* piece; // replaces the row's right edge cell, and so begins with that glyph
+};
+
+// Each line is ┨, 7 spaces and the text.
+constexpr rules_line rules_panel[] = {
+    // 游戏规则如下：
+    {14, "\xA9\xCC       \xD3\xCE\xCF\xB7\xB9\xE6\xD4\xF2\xC8\xE7\xCF\xC2\xA3\xBA"},
+    // 黑白棋交替落子，黑棋先下
+    {12, "\xA9\xCC       \xBA\xDA\xB0\xD7\xC6\xE5\xBD\xBB\xCC\xE6\xC2\xE4\xD7\xD3\xA3\xAC\xBA\xDA"
+         "\xC6\xE5\xCF\xC8\xCF\xC2"},
+    // 胜利条件为：
+    {10, "\xA9\xCC       \xCA\xA4\xC0\xFB\xCC\xF5\xBC\xFE\xCE\xAA\xA3\xBA"},
+    // 一方棋子将另一方棋子完全包围
+    {8, "\xA9\xCC       \xD2\xBB\xB7\xBD\xC6\xE5\xD7\xD3\xBD\xAB\xC1\xED\xD2\xBB\xB7\xBD\xC6\xE5"
+        "\xD7\xD3\xCD\xEA\xC8\xAB\xB0\xFC\xCE\xA7"},
+    // 祝各位玩家游戏体验愉快！！！
+    {6, "\xA9\xCC       \xD7\xA3\xB8\xF7\xCE\xBB\xCD\xE6\xBC\xD2\xD3\xCE\xCF\xB7\xCC\xE5\xD1\xE9"
+        "\xD3\xE4\xBF\xEC\xA3\xA1\xA3\xA1\xA3\xA1"},
+};
+
+// The text of interior cell (n, m): edges first, then the rules panel, then the stones.
+constexpr const char* cell_text(int n, int m)
+{
+    if (n == columns)
+        return left_edge;
+    if (n == 1) {
+        for (const rules_line& line : rules_panel)
+            if (line.m == m)
+                return line.piece;
+        return right_edge;
+    }
+    for (const stone_position& stone : stone_positions)
+        if (stone.n == n && stone.m == m)
+            return stone.glyph;
+    return crossing;
+}
+
+constexpr const char* top_cell(int i)
+{
+    return i == columns ? top_left : i == 1 ? top_right : top_edge;
+}
+
+constexpr const char* bottom_cell(int p)
+{
+    return p == columns ? bottom_left : p == 1 ? bottom_right : bottom_edge;
+}
+
+// Compile-time checks of the tables: a wrong byte count or a misplaced stone fails the build.
+
+constexpr std::size_t length(const char* piece)
+{
+    return std::string_view(piece).size();
+}
+
+constexpr bool stones_inside_frame_and_apart()
+{
+    constexpr std::size_t count = std::size(stone_positions);
+    for (std::size_t a = 0; a < count; ++a) {
+        const stone_position& stone = stone_positions[a];
+        // Strictly inside, so no stone replaces an edge glyph or a rules line.
+        if (stone.n < 3 || stone.n > 15 || stone.m < 3 || stone.m > 14)
+            return false;
+        for (std::size_t b = a + 1; b < count; ++b)
+            if (stone_positions[b].n == stone.n && stone_positions[b].m == stone.m)
+                return false;
+    }
+    return true;
+}
+static_assert(stones_inside_frame_and_apart(), "a stone is on the frame or shares a cell");
+
+constexpr bool rules_lines_start_at_right_edge()
+{
+    for (const rules_line& line : rules_panel)
+        if (std::string_view(line.piece).substr(0, 9) != "\xA9\xCC       ")
+            return false;
+    return true;
+}
+static_assert(rules_lines_start_at_right_edge(), "a rules line must begin with ┨ and 7 spaces");
+static_assert(length(cell_text(1, 14)) == 23 && length(cell_text(1, 12)) == 33 &&
+                  length(cell_text(1, 10)) == 21 && length(cell_text(1, 8)) == 37 &&
+                  length(cell_text(1, 6)) == 37,
+              "rules line lengths of rows 14, 12, 10, 8 and 6");
+
+static_assert(length(title) == 39 && length(closing_banner) == 45, "title and banner");
+
+// The same sequence of pieces as main writes, counted instead of written.
+constexpr std::size_t picture_size()
+{
+    std::size_t size = length(title) + 1;
+    for (int i = columns; i > 0; --i)
+        size += length(top_cell(i));
+    size += 1;
+    for (int m = interior_rows; m > 0; --m) {
+        for (int n = columns; n > 0; --n)
+            size += length(cell_text(n, m));
+        size += 1;
+    }
+    for (int p = columns; p > 0; --p)
+        size += length(bottom_cell(p));
+    return size + length(closing_banner);
+}
+static_assert(picture_size() == 891, "the picture is 891 bytes before newline translation");
+
+} // namespace
+
+int main()
+{
+    // Each piece goes into stdio's buffer, so a redirected run reaches the system in one write.
+    // The writes' results are left unchecked: the stream's error flag keeps any failure for the
+    // check after the flush.
+    std::fputs(title, stdout);
+    std::putchar('\n');
+    for (int i = columns; i > 0; --i)
+        std::fputs(top_cell(i), stdout);
+    std::putchar('\n');
+    for (int m = interior_rows; m > 0; --m) {
+        for (int n = columns; n > 0; --n)
+            std::fputs(cell_text(n, m), stdout);
+        std::putchar('\n');
+    }
+    for (int p = columns; p > 0; --p)
+        std::fputs(bottom_cell(p), stdout);
+    std::fputs(closing_banner, stdout);
+
+    // A lost picture is not success, for scripts and make that read the status.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "goboard: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs goboard as its user meets it and checks its standard output, standard error and status.
+#
+#   check-goboard.sh CASE COMMAND...
+#
+# COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
+# case it is the objdump to use followed by the program file. GOBOARD_FIXTURE names the expected
+# picture with LF line ends; GOBOARD_LINE_END=crlf expects every LF written as CR LF.
+set -u
+
+case_name=$1
+shift
+goboard=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+expected=$work/expected
+if [ "${GOBOARD_LINE_END:-lf}" = crlf ]; then
+    perl -pe 's/\n/\r\n/' "$GOBOARD_FIXTURE" >"$expected"
+else
+    cp "$GOBOARD_FIXTURE" "$expected"
+fi
+
+# expect_board LABEL STATUS: the last run wrote the picture to $work/out, nothing to $work/err,
+# and exited 0.
+expect_board() {
+    local label=$1 status=$2
+    [ "$status" -eq 0 ] || fail "$label: exit status $status, expected 0"
+    [ -s "$work/err" ] && fail "$label: wrote to standard error: $(head -c 300 "$work/err")"
+    if ! cmp "$expected" "$work/out" >"$work/cmp" 2>&1; then
+        fail "$label: output differs from the fixture ($(wc -c <"$work/out") bytes): $(cat "$work/cmp")"
+    fi
+}
+
+# expect_write_error LABEL STATUS REASON: the last run failed to write and said so on stderr.
+expect_write_error() {
+    local label=$1 status=$2 reason=$3
+    [ "$status" -eq 1 ] || fail "$label: exit status $status, expected 1"
+    printf 'goboard: write error: %s\n' "$reason" >"$work/want-err"
+    cmp -s "$work/want-err" "$work/err" ||
+        fail "$label: standard error was '$(cat "$work/err")', expected '$(cat "$work/want-err")'"
+}
+
+# with_arguments LABEL ARG...: the arguments change nothing.
+with_arguments() {
+    local label=$1
+    shift
+    "${goboard[@]}" "$@" >"$work/out" 2>"$work/err"
+    expect_board "$label" $?
+}
+
+case $case_name in
+board)
+    "${goboard[@]}" >"$work/out" 2>"$work/err"
+    expect_board "no arguments" $?
+    ;;
+arguments)
+    with_arguments "several arguments" -h --help --version board.txt - 19
+    with_arguments "an empty argument" ''
+    with_arguments "an empty argument among others" a '' b
+    with_arguments "non-ASCII arguments" '围棋' $'\xce\xa7\xc6\xe5' 'größe' '🀄'
+    ;;
+stdin)
+    # Standard input is a pipe whose writer stays open and never writes: a read would block.
+    exec 3< <(exec sleep 600)
+    writer=$!
+    timeout 30 "${goboard[@]}" <&3 >"$work/out" 2>"$work/err"
+    status=$?
+    exec 3<&-
+    kill "$writer" 2>/dev/null
+    [ "$status" -eq 124 ] && fail "stdin: still running after 30 s, so it waits for input"
+    expect_board "stdin an open pipe" "$status"
+    ;;
+dev-full)
+    "${goboard[@]}" >/dev/full 2>"$work/err"
+    expect_write_error "stdout /dev/full" $? "No space left on device"
+    ;;
+closed-stdout)
+    "${goboard[@]}" >&- 2>"$work/err"
+    expect_write_error "stdout closed" $? "Bad file descriptor"
+    ;;
+one-write)
+    # The whole picture reaches a file or a pipe in a single write(2).
+    strace -o "$work/trace" -e trace=write "${goboard[@]}" >"$work/out" 2>"$work/err"
+    expect_board "stdout a file, under strace" $?
+    writes=$(grep -c '^write(1,' "$work/trace")
+    [ "$writes" -eq 1 ] || fail "stdout a file: $writes writes, expected 1"
+
+    strace -o "$work/trace" -e trace=write "${goboard[@]}" 2>"$work/err" | cat >"$work/out"
+    expect_board "stdout a pipe, under strace" "${PIPESTATUS[0]}"
+    writes=$(grep -c '^write(1,' "$work/trace")
+    [ "$writes" -eq 1 ] || fail "stdout a pipe: $writes writes, expected 1"
+    ;;
+linkage)
+    # The program must start on a bare system: it may load the system's C library and nothing else.
+    objdump=${goboard[0]} program=${goboard[1]}
+    "$objdump" -p "$program" >"$work/headers" || fail "linkage: $objdump could not read $program"
+    case $(sed -n 's/.*file format //p' "$work/headers" | head -1) in
+    pei-*)
+        # KERNEL32 and the C runtime, msvcrt or the UCRT, ship with every Windows.
+        allowed='^(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)$'
+        sed -n 's/^[[:space:]]*DLL Name: //p' "$work/headers" >"$work/libraries"
+        ;;
+    *)
+        allowed='^libc\.so\.6$'
+        sed -n 's/^[[:space:]]*NEEDED[[:space:]]*//p' "$work/headers" >"$work/libraries"
+        ;;
+    esac
+    [ -s "$work/libraries" ] || fail "linkage: found no libraries in the headers of $program"
+    while read -r library; do
+        echo "$library" | tr '[:upper:]' '[:lower:]' | grep -Eq "$allowed" ||
+            fail "linkage: $program loads $library"
+    done <"$work/libraries"
+    ;;
+*)
+    fail "no such case: $case_name"
+    ;;
+esac
+
+[ "$failures" -eq 0 ]
