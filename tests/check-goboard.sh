@@ -5,7 +5,8 @@
 #
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
 # case it is the objdump to use followed by the program file. GOBOARD_FIXTURE names the expected
-# picture with LF line ends; GOBOARD_LINE_END=crlf expects every LF written as CR LF.
+# picture with LF line ends; GOBOARD_LINE_END=crlf expects every LF written as CR LF, on standard
+# output and standard error alike.
 set -u
 
 case_name=$1
@@ -21,12 +22,17 @@ fail() {
     failures=$((failures + 1))
 }
 
+# with_line_ends: copies standard input to standard output with the program's line ends.
+with_line_ends() {
+    if [ "${GOBOARD_LINE_END:-lf}" = crlf ]; then
+        perl -pe 's/\n/\r\n/'
+    else
+        cat
+    fi
+}
+
 expected=$work/expected
-if [ "${GOBOARD_LINE_END:-lf}" = crlf ]; then
-    perl -pe 's/\n/\r\n/' "$GOBOARD_FIXTURE" >"$expected"
-else
-    cp "$GOBOARD_FIXTURE" "$expected"
-fi
+with_line_ends <"$GOBOARD_FIXTURE" >"$expected"
 
 # expect_board LABEL STATUS: the last run wrote the picture to $work/out, nothing to $work/err,
 # and exited 0.
@@ -43,7 +49,7 @@ expect_board() {
 expect_write_error() {
     local label=$1 status=$2 reason=$3
     [ "$status" -eq 1 ] || fail "$label: exit status $status, expected 1"
-    printf 'goboard: write error: %s\n' "$reason" >"$work/want-err"
+    printf 'goboard: write error: %s\n' "$reason" | with_line_ends >"$work/want-err"
     cmp -s "$work/want-err" "$work/err" ||
         fail "$label: standard error was '$(cat "$work/err")', expected '$(cat "$work/want-err")'"
 }
