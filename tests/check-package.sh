@@ -13,6 +13,11 @@ trap 'rm -rf "$work"' EXIT
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
 
 failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
 for package in "$@"; do
     package=$(realpath "$package")
     contents=$work/$(basename "$package")
@@ -26,8 +31,7 @@ for package in "$@"; do
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
         ;;
     *)
-        echo "FAIL: $package: not a package this script knows" >&2
-        failures=$((failures + 1))
+        fail "$package: not a package this script knows"
         continue
         ;;
     esac
@@ -41,15 +45,11 @@ for package in "$@"; do
         run=("$contents/bin/goboard")
         export GOBOARD_LINE_END=lf
     fi
-    if [ ! -f "$contents/share/doc/goboard/README.md" ]; then
-        echo "FAIL: $package: no share/doc/goboard/README.md" >&2
-        failures=$((failures + 1))
-    fi
+    [ -f "$contents/share/doc/goboard/README.md" ] || fail "$package: no share/doc/goboard/README.md"
     if bash "$tests/check-goboard.sh" board "${run[@]}"; then
         echo "$package: draws the board"
     else
-        echo "FAIL: $package: its program does not draw the board" >&2
-        failures=$((failures + 1))
+        fail "$package: its program does not draw the board"
     fi
 done
 
