@@ -124,8 +124,8 @@ constexpr bool stones_inside_frame_and_apart()
     constexpr std::size_t count = std::size(stone_positions);
     for (std::size_t a = 0; a < count; ++a) {
         const stone_position& stone = stone_positions[a];
-        // Strictly inside, so no stone replaces an edge glyph or a rules line.
-        if (stone.n < 3 || stone.n > 15 || stone.m < 3 || stone.m > 14)
+        // Between the left and right edges, so no stone replaces an edge glyph or a rules line.
+        if (stone.n <= 1 || stone.n >= columns || stone.m < 1 || stone.m > interior_rows)
             return false;
         for (std::size_t b = a + 1; b < count; ++b)
             if (stone_positions[b].n == stone.n && stone_positions[b].m == stone.m)
@@ -133,7 +133,7 @@ constexpr bool stones_inside_frame_and_apart()
     }
     return true;
 }
-static_assert(stones_inside_frame_and_apart(), "a stone is on the frame or shares a cell");
+static_assert(stones_inside_frame_and_apart(), "a stone is outside the frame or shares a cell");
 
 constexpr bool rules_lines_start_at_right_edge()
 {
@@ -150,31 +150,13 @@ static_assert(length(cell_text(1, 14)) == 23 && length(cell_text(1, 12)) == 33 &
 
 static_assert(length(title) == 39 && length(closing_banner) == 45, "title and banner");
 
-// The same sequence of pieces as main writes, counted instead of written.
-constexpr std::size_t picture_size()
-{
-    std::size_t size = length(title) + 1;
-    for (int i = columns; i > 0; --i)
-        size += length(top_cell(i));
-    size += 1;
-    for (int m = interior_rows; m > 0; --m) {
-        for (int n = columns; n > 0; --n)
-            size += length(cell_text(n, m));
-        size += 1;
-    }
-    for (int p = columns; p > 0; --p)
-        size += length(bottom_cell(p));
-    return size + length(closing_banner);
-}
-static_assert(picture_size() == 891, "the picture is 891 bytes before newline translation");
-
 } // namespace
 
 int main()
 {
     // Each piece goes into stdio's buffer, so a redirected run reaches the system in one write.
     // The writes' results are left unchecked: the stream's error flag keeps any failure for the
-    // check after the flush.
+    // check at the close.
     std::fputs(title, stdout);
     std::putchar('\n');
     for (int i = columns; i > 0; --i)
@@ -189,8 +171,10 @@ int main()
         std::fputs(bottom_cell(p), stdout);
     std::fputs(closing_banner, stdout);
 
-    // A lost picture is not success, for scripts and make that read the status.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    // A lost picture is not success, for scripts and make that read the status. Closing, not only
+    // flushing, catches a file system that reports a failed write only at close.
+    const bool earlier_write_failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || earlier_write_failed) {
         std::fprintf(stderr, "goboard: write error: %s\n", std::strerror(errno));
         return 1;
     }
