@@ -4,9 +4,10 @@
 #   check-goboard.sh CASE COMMAND...
 #
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
-# case it is the objdump to use followed by the program file. GOBOARD_FIXTURE names the expected
-# picture with LF line ends; GOBOARD_LINE_END=crlf expects every LF written as CR LF, on standard
-# output and standard error alike.
+# case it is the objdump to use followed by the program file, and for empty-root the program file.
+# GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
+# LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
+# a program that loads nothing at all.
 set -u
 
 case_name=$1
@@ -92,6 +93,20 @@ closed-stdout)
     "${goboard[@]}" >&- 2>"$work/err"
     expect_write_error "stdout closed" $? "Bad file descriptor"
     ;;
+close-error)
+    # Some file systems report a lost write only when the file is closed: make the close of
+    # standard output fail, and only that one, by its place among the program's close(2) calls.
+    strace -o "$work/trace" -e trace=close "${goboard[@]}" >"$work/out" 2>"$work/err"
+    expect_board "stdout a file, under strace" $?
+    close_stdout=$(grep -n '^close(1)' "$work/trace" | cut -d: -f1)
+    if [ -z "$close_stdout" ]; then
+        fail "close-error: never closes standard output"
+    else
+        strace -o "$work/trace" -e trace=close -e inject=close:error=EIO:when="$close_stdout" \
+            "${goboard[@]}" >"$work/out" 2>"$work/err"
+        expect_write_error "close of stdout fails" $? "Input/output error"
+    fi
+    ;;
 one-write)
     # The whole picture reaches a file or a pipe in a single write(2).
     strace -o "$work/trace" -e trace=write "${goboard[@]}" >"$work/out" 2>"$work/err"
@@ -105,25 +120,40 @@ one-write)
     [ "$writes" -eq 1 ] || fail "stdout a pipe: $writes writes, expected 1"
     ;;
 linkage)
-    # The program must start on a bare system: it may load the system's C library and nothing else.
+    # The program must start on a bare system: it may load the system's C library and nothing else,
+    # and a static one not even that.
     objdump=${goboard[0]} program=${goboard[1]}
     "$objdump" -p "$program" >"$work/headers" || fail "linkage: $objdump could not read $program"
-    case $(sed -n 's/.*file format //p' "$work/headers" | head -1) in
-    pei-*)
+    sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
+    if [ "${GOBOARD_LINKAGE:-dynamic}" = static ]; then
+        grep -q '^ *INTERP ' "$work/headers" && fail "linkage: $program names an interpreter"
+        allowed='^$'
+    elif grep -q 'file format pei-' "$work/headers"; then
         # KERNEL32 and the C runtime, msvcrt or the UCRT, ship with every Windows.
         allowed='^(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)$'
-        sed -n 's/^[[:space:]]*DLL Name: //p' "$work/headers" >"$work/libraries"
-        ;;
-    *)
+    else
         allowed='^libc\.so\.6$'
-        sed -n 's/^[[:space:]]*NEEDED[[:space:]]*//p' "$work/headers" >"$work/libraries"
-        ;;
-    esac
-    [ -s "$work/libraries" ] || fail "linkage: found no libraries in the headers of $program"
+    fi
+    [ -s "$work/libraries" ] || [ "$allowed" = '^$' ] ||
+        fail "linkage: found no libraries in the headers of $program"
     while read -r library; do
         echo "$library" | tr '[:upper:]' '[:lower:]' | grep -Eq "$allowed" ||
             fail "linkage: $program loads $library"
     done <"$work/libraries"
+    ;;
+empty-root)
+    # A static program runs where there is nothing else at all: a root that holds only the program.
+    program=${goboard[0]}
+    mkdir "$work/root" && cp "$program" "$work/root/goboard"
+    if [ "$(id -u)" -eq 0 ]; then
+        chroot "$work/root" /goboard >"$work/out" 2>"$work/err"
+    elif unshare --map-root-user true 2>/dev/null; then
+        unshare --map-root-user chroot "$work/root" /goboard >"$work/out" 2>"$work/err"
+    else
+        echo "empty-root: skipped, chroot needs root or a user namespace" >&2
+        exit 77
+    fi
+    expect_board "in an empty root" $?
     ;;
 *)
     fail "no such case: $case_name"
