@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Opens each package given, checks that it holds the program and the README where they belong,
-# and runs its program through the board check (the Windows one under Wine).
+# Opens each package given and checks what it holds: the program where the package's system looks
+# for it, the README, the licence, the change log and, on Linux, the man page. Checks the package
+# against the .sha256 file beside it, and runs its program through the board check (the Windows one
+# under Wine, the tarball's also in an empty root).
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb or .zip, as CPack makes them)
 set -u
@@ -18,17 +20,42 @@ fail() {
     failures=$((failures + 1))
 }
 
+# expect_files PACKAGE DIR FILE...: each FILE is in DIR.
+expect_files() {
+    local package=$1 dir=$2
+    shift 2
+    for file in "$@"; do
+        [ -f "$dir/$file" ] || fail "$package: no $file"
+    done
+}
+
 for package in "$@"; do
     package=$(realpath "$package")
-    contents=$work/$(basename "$package")
+    name=$(basename "$package")
+    contents=$work/$name
     mkdir -p "$contents"
-    case $package in
+    (cd "$(dirname "$package")" && sha256sum --quiet -c "$name.sha256") ||
+        fail "$package: does not match $name.sha256"
+
+    doc=share/doc/goboard
+    case $name in
     *.deb)
+        # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
+        program=games/goboard
+        expect_files "$name" "$contents" $doc/README.md $doc/copyright $doc/changelog.gz \
+            share/man/man6/goboard.6.gz
+        grep -q '^Copyright: 2026 the goboard developers$' "$contents/$doc/copyright" ||
+            fail "$name: the copyright file does not name the licence's holder"
+        [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
         ;;
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
+        program=bin/goboard
+        [ "${name%.zip}" != "$name" ] && program=bin/goboard.exe
+        expect_files "$name" "$contents" $doc/README.md $doc/LICENSE $doc/CHANGELOG.md
+        [ "${name%.tar.gz}" != "$name" ] && expect_files "$name" "$contents" share/man/man6/goboard.6
         ;;
     *)
         fail "$package: not a package this script knows"
@@ -36,20 +63,30 @@ for package in "$@"; do
         ;;
     esac
 
-    if [ -f "$contents/bin/goboard.exe" ]; then
+    if [ ! -f "$contents/$program" ]; then
+        fail "$name: no $program"
+        continue
+    fi
+    if [ "${program%.exe}" != "$program" ]; then
         # Made before the check: a new prefix's first start reports itself on stderr.
         [ -d "$WINEPREFIX" ] || wine wineboot --init >/dev/null 2>&1
-        run=(wine "$contents/bin/goboard.exe")
+        run=(wine "$contents/$program")
         export GOBOARD_LINE_END=crlf
     else
-        run=("$contents/bin/goboard")
+        run=("$contents/$program")
         export GOBOARD_LINE_END=lf
     fi
-    [ -f "$contents/share/doc/goboard/README.md" ] || fail "$package: no share/doc/goboard/README.md"
     if bash "$tests/check-goboard.sh" board "${run[@]}"; then
-        echo "$package: draws the board"
+        echo "$name: $program draws the board"
     else
-        fail "$package: its program does not draw the board"
+        fail "$name: $program does not draw the board"
+    fi
+    # The tarball is for any Linux: its program needs no C library, nor anything else.
+    if [ "${name%.tar.gz}" != "$name" ]; then
+        GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" &&
+            bash "$tests/check-goboard.sh" empty-root "$contents/$program" &&
+            echo "$name: $program is static and draws the board in an empty root" ||
+            fail "$name: $program is not a static program that runs in an empty root"
     fi
 done
 

@@ -1,0 +1,61 @@
+# Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN) or
+# a tarball. A package built twice from the same commit is the same bytes.
+
+# The time that the packaged files and the archives carry: the builder's SOURCE_DATE_EPOCH, else
+# the last commit's time, else the first release's day (2026-12-22 00:00 UTC) when there is no git.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_status ERROR_QUIET)
+  if(NOT git_status EQUAL 0 OR NOT source_date_epoch MATCHES "^[0-9]+$")
+    set(source_date_epoch 1797897600)
+  endif()
+endif()
+
+set(CPACK_PACKAGE_CONTACT "goboard developers <goboard@example.org>"
+    CACHE STRING "Maintainer of the packages, as Name <address>")
+
+if(GOBOARD_DEBIAN)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
+else()
+  install(TARGETS goboard)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(NOT WIN32)
+    install(FILES docs/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  endif()
+endif()
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+elseif(GOBOARD_DEBIAN)
+  set(CPACK_GENERATOR DEB)
+else()
+  set(CPACK_GENERATOR TGZ)
+endif()
+# The long description, its lines short enough for a Debian package's control file.
+set(CPACK_PACKAGE_DESCRIPTION
+    "goboard writes one fixed picture of a Go board as text and exits: a
+title, an 18 by 18 board in box-drawing glyphs with six black and six
+white stones, five lines of rules text beside it and a closing banner.
+
+The picture is in GBK (code page 936) because it is made for the
+console of a Simplified Chinese Windows, which decodes GBK and draws
+each glyph two columns wide, so that the board lines up. On a UTF-8
+terminal, view it through iconv -f GBK -t UTF-8.")
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# CPack dates the archives' entries from SOURCE_DATE_EPOCH. A ZIP entry's time is local time, so
+# the time zone is fixed too.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-environment.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE}
+     CONTENT "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
+include(CPack)
