@@ -1,13 +1,3 @@
-# Cross-compiles goboard.exe for 64-bit Windows with MinGW-w64 (Debian g++-mingw-w64-x86-64-posix)
-# and lets CTest run it under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# goboard.exe for 64-bit Windows (Debian g++-mingw-w64-x86-64-posix).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-find_program(WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

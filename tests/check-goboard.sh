@@ -4,10 +4,12 @@
 #   check-goboard.sh CASE COMMAND...
 #
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
-# case it is the objdump to use followed by the program file, and for empty-root the program file.
+# case it is the objdump to use followed by the program file, for version-resource the exiftool to
+# use followed by the program file, and for empty-root the program file.
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
-# a program that loads nothing at all.
+# a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
+# the licence file, whose copyright line the version resource carries.
 set -u
 
 case_name=$1
@@ -140,6 +142,26 @@ linkage)
         echo "$library" | tr '[:upper:]' '[:lower:]' | grep -Eq "$allowed" ||
             fail "linkage: $program loads $library"
     done <"$work/libraries"
+    ;;
+version-resource)
+    # What Explorer's Properties show of goboard.exe: its name, version and copyright.
+    exiftool=${goboard[0]} program=${goboard[1]}
+    copyright=$(grep -m 1 '^Copyright ' "$GOBOARD_LICENSE")
+    cat >"$work/want" <<EOF
+FileVersionNumber: $GOBOARD_VERSION.0
+ProductVersionNumber: $GOBOARD_VERSION.0
+FileVersion: $GOBOARD_VERSION
+ProductVersion: $GOBOARD_VERSION
+OriginalFileName: goboard.exe
+ProductName: goboard
+LegalCopyright: $copyright
+EOF
+    "$exiftool" -S -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion \
+        -OriginalFileName -ProductName -LegalCopyright "$program" >"$work/got" ||
+        fail "version-resource: $exiftool could not read $program"
+    diff "$work/want" "$work/got" >&2 || fail "version-resource: not the expected version resource"
+    "$exiftool" -S -FileDescription "$program" | grep -q '^FileDescription: .' ||
+        fail "version-resource: no FileDescription"
     ;;
 empty-root)
     # A static program runs where there is nothing else at all: a root that holds only the program.
