@@ -68,6 +68,15 @@ for package in "$@"; do
         continue
     fi
     if [ "${program%.exe}" != "$program" ]; then
+        # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
+        case $name in
+        *-win32.zip) format=pei-i386 ;;
+        *) format=pei-x86-64 ;;
+        esac
+        objdump -p "$contents/$program" | grep -q "file format $format\$" ||
+            fail "$name: $program is not $format"
+        bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
+            fail "$name: $program loads more than system DLLs"
         # Made before the check: a new prefix's first start reports itself on stderr.
         [ -d "$WINEPREFIX" ] || wine wineboot --init >/dev/null 2>&1
         run=(wine "$contents/$program")
