@@ -53,8 +53,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# CPack dates the archives' entries from SOURCE_DATE_EPOCH. A ZIP entry's time is local time, so
-# the time zone is fixed too.
+# CPack dates the archives' entries from SOURCE_DATE_EPOCH, and the MinGW strip that it runs
+# stamps goboard.exe with it. A ZIP entry's time is local time, so the time zone is fixed too.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-environment.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE}
      CONTENT "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
