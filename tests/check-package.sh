@@ -40,6 +40,7 @@ for package in "$@"; do
     doc=share/doc/goboard
     case $name in
     *.deb)
+        kind=deb
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
         program=games/goboard
@@ -49,13 +50,17 @@ for package in "$@"; do
             fail "$name: the copyright file does not name the licence's holder"
         [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
         ;;
+    *.tar.gz)
+        kind=tarball program=bin/goboard
+        ;;&
+    *.zip)
+        kind=zip program=bin/goboard.exe
+        ;;&
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
-        program=bin/goboard
-        [ "${name%.zip}" != "$name" ] && program=bin/goboard.exe
         expect_files "$name" "$contents" $doc/README.md $doc/LICENSE $doc/CHANGELOG.md
-        [ "${name%.tar.gz}" != "$name" ] && expect_files "$name" "$contents" share/man/man6/goboard.6
+        [ $kind = tarball ] && expect_files "$name" "$contents" share/man/man6/goboard.6
         ;;
     *)
         fail "$package: not a package this script knows"
@@ -67,7 +72,7 @@ for package in "$@"; do
         fail "$name: no $program"
         continue
     fi
-    if [ "${program%.exe}" != "$program" ]; then
+    if [ $kind = zip ]; then
         # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
         case $name in
         *-win32.zip) format=pei-i386 ;;
@@ -91,7 +96,7 @@ for package in "$@"; do
         fail "$name: $program does not draw the board"
     fi
     # The tarball is for any Linux: its program needs no C library, nor anything else.
-    if [ "${name%.tar.gz}" != "$name" ]; then
+    if [ $kind = tarball ]; then
         GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" &&
             bash "$tests/check-goboard.sh" empty-root "$contents/$program" &&
             echo "$name: $program is static and draws the board in an empty root" ||
