@@ -1,7 +1,7 @@
 // goboard: draws one fixed Go board as GBK text (code page 936) on standard output.
 //
-// Every text is held as byte escapes, so the bytes written do not depend on the character set in
-// which a compiler reads this file.
+// This file is plain ASCII and every text is held as byte escapes, so a compiler reads it the same
+// in any character set (UTF-8, code page 936, Latin-1) and the bytes written are always GBK's.
 
 #include <cerrno>
 #include <cstddef>
@@ -12,27 +12,28 @@
 
 namespace {
 
-// Title, 39 bytes: "围", "棋", "棋", "盘" after 12 spaces, then gaps of 7, 6 and 6 spaces.
+// Title, 39 bytes: wei qi qi pan ("Go board") after 12 spaces, then gaps of 7, 6 and 6 spaces.
 constexpr const char* title = "            \xCE\xA7       \xC6\xE5      \xC6\xE5      \xC5\xCC";
 
-// Closing banner, 45 bytes: "游", "戏", "结", "束" after 12 spaces, then gaps of 8. Its newline
-// ends the bottom edge line; nothing follows it.
+// Closing banner, 45 bytes: you xi jie shu ("game over") after 12 spaces, then gaps of 8. Its
+// newline ends the bottom edge line; nothing follows it.
 constexpr const char* closing_banner =
     "\n            \xD3\xCE        \xCF\xB7        \xBD\xE1        \xCA\xF8";
 
-// The frame is heavy and the inner lines light.
-constexpr const char* top_left = "\xA9\xB3";     // ┏
-constexpr const char* top_edge = "\xA9\xD3";     // ┯
-constexpr const char* top_right = "\xA9\xB7";    // ┓
-constexpr const char* left_edge = "\xA9\xC4";    // ┠
-constexpr const char* crossing = "\xA9\xE0";     // ┼
-constexpr const char* right_edge = "\xA9\xCC";   // ┨
-constexpr const char* bottom_left = "\xA9\xBB";  // ┗
-constexpr const char* bottom_edge = "\xA9\xDB";  // ┷
-constexpr const char* bottom_right = "\xA9\xBF"; // ┛
+// The frame is heavy and the inner lines light. Each glyph is named by its code point and its
+// Unicode name, less the words BOX DRAWINGS.
+constexpr const char* top_left = "\xA9\xB3";     // U+250F HEAVY DOWN AND RIGHT
+constexpr const char* top_edge = "\xA9\xD3";     // U+252F DOWN LIGHT AND HORIZONTAL HEAVY
+constexpr const char* top_right = "\xA9\xB7";    // U+2513 HEAVY DOWN AND LEFT
+constexpr const char* left_edge = "\xA9\xC4";    // U+2520 VERTICAL HEAVY AND RIGHT LIGHT
+constexpr const char* crossing = "\xA9\xE0";     // U+253C LIGHT VERTICAL AND HORIZONTAL
+constexpr const char* right_edge = "\xA9\xCC";   // U+2528 VERTICAL HEAVY AND LEFT LIGHT
+constexpr const char* bottom_left = "\xA9\xBB";  // U+2517 HEAVY UP AND RIGHT
+constexpr const char* bottom_edge = "\xA9\xDB";  // U+2537 UP LIGHT AND HORIZONTAL HEAVY
+constexpr const char* bottom_right = "\xA9\xBF"; // U+251B HEAVY UP AND LEFT
 
-constexpr const char* black_stone = "\xA1\xF1"; // ●
-constexpr const char* white_stone = "\xA1\xF0"; // ○
+constexpr const char* black_stone = "\xA1\xF1"; // U+25CF BLACK CIRCLE
+constexpr const char* white_stone = "\xA1\xF0"; // U+25CB WHITE CIRCLE
 
 // The loops count down: column n from 18 (left edge) to 1 (right edge), interior row m from 16
 // (under the top edge) to 1 (above the bottom edge).
@@ -68,24 +69,25 @@ struct rules_line {
     const char* piece; // replaces the row's right edge cell, and so begins with that glyph
 };
 
-// Each line is ┨, 7 spaces and the text.
+// Each line is the right edge glyph, 7 spaces and the text, given above it in pinyin and English.
 constexpr rules_line rules_panel[] = {
-    // 游戏规则如下：
+    // youxi guize ruxia: "The rules of the game are as follows:"
     {14, "\xA9\xCC       \xD3\xCE\xCF\xB7\xB9\xE6\xD4\xF2\xC8\xE7\xCF\xC2\xA3\xBA"},
-    // 黑白棋交替落子，黑棋先下
+    // heibai qi jiaoti luozi, heiqi xian xia: "Black and white place stones in turn, black first"
     {12, "\xA9\xCC       \xBA\xDA\xB0\xD7\xC6\xE5\xBD\xBB\xCC\xE6\xC2\xE4\xD7\xD3\xA3\xAC\xBA\xDA"
          "\xC6\xE5\xCF\xC8\xCF\xC2"},
-    // 胜利条件为：
+    // shengli tiaojian wei: "The winning condition is:"
     {10, "\xA9\xCC       \xCA\xA4\xC0\xFB\xCC\xF5\xBC\xFE\xCE\xAA\xA3\xBA"},
-    // 一方棋子将另一方棋子完全包围
+    // yi fang qizi jiang ling yi fang qizi wanquan baowei: "One side's stones surround the other's"
     {8, "\xA9\xCC       \xD2\xBB\xB7\xBD\xC6\xE5\xD7\xD3\xBD\xAB\xC1\xED\xD2\xBB\xB7\xBD\xC6\xE5"
         "\xD7\xD3\xCD\xEA\xC8\xAB\xB0\xFC\xCE\xA7"},
-    // 祝各位玩家游戏体验愉快！！！
+    // zhu gewei wanjia youxi tiyan yukuai!!!: "Enjoy the game, every player!!!"
     {6, "\xA9\xCC       \xD7\xA3\xB8\xF7\xCE\xBB\xCD\xE6\xBC\xD2\xD3\xCE\xCF\xB7\xCC\xE5\xD1\xE9"
         "\xD3\xE4\xBF\xEC\xA3\xA1\xA3\xA1\xA3\xA1"},
 };
 
-// The text of interior cell (n, m): edges first, then the rules panel, then the stones.
+// The text of interior cell (n, m), tried in this order: the left edge; on the right edge, its
+// row's rules line or else the edge glyph; then the black and the white stones; else a crossing.
 constexpr const char* cell_text(int n, int m)
 {
     if (n == columns)
@@ -142,7 +144,8 @@ constexpr bool rules_lines_start_at_right_edge()
             return false;
     return true;
 }
-static_assert(rules_lines_start_at_right_edge(), "a rules line must begin with ┨ and 7 spaces");
+static_assert(rules_lines_start_at_right_edge(),
+              "a rules line must begin with the right edge glyph and 7 spaces");
 static_assert(length(cell_text(1, 14)) == 23 && length(cell_text(1, 12)) == 33 &&
                   length(cell_text(1, 10)) == 21 && length(cell_text(1, 8)) == 37 &&
                   length(cell_text(1, 6)) == 37,

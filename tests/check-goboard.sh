@@ -4,12 +4,14 @@
 #   check-goboard.sh CASE COMMAND...
 #
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
-# case it is the objdump to use followed by the program file, for version-resource the exiftool to
-# use followed by the program file, and for empty-root the program file.
+# case it is the objdump or dumpbin to use followed by the program file, for version-resource the
+# exiftool to use followed by the program file, and for empty-root the program file. An empty tool
+# name, a missing strace and the like skip the case with status 77 and say why.
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
-# the licence file, whose copyright line the version resource carries.
+# the licence file, whose copyright line the version resource carries. GOBOARD_SYSTEM is the
+# system the program is built for, Linux or Windows.
 set -u
 
 case_name=$1
@@ -23,6 +25,19 @@ failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
+}
+
+# skip REASON: this case cannot run here.
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+# needs_strace: the case traces the program's Linux system calls, which only a native Linux
+# program run directly makes.
+needs_strace() {
+    [ "${GOBOARD_SYSTEM:-Linux}" = Linux ] || skip "strace traces Linux system calls, not Windows ones"
+    command -v strace >/dev/null || skip "no strace here"
 }
 
 # with_line_ends: copies standard input to standard output with the program's line ends.
@@ -88,6 +103,9 @@ stdin)
     expect_board "stdin an open pipe" "$status"
     ;;
 dev-full)
+    case $(uname -s) in
+    MINGW* | MSYS* | CYGWIN*) skip "/dev/full is the MSYS runtime's own, not a full device for Windows programs" ;;
+    esac
     "${goboard[@]}" >/dev/full 2>"$work/err"
     expect_write_error "stdout /dev/full" $? "No space left on device"
     ;;
@@ -96,6 +114,7 @@ closed-stdout)
     expect_write_error "stdout closed" $? "Bad file descriptor"
     ;;
 close-error)
+    needs_strace
     # Some file systems report a lost write only when the file is closed: make the close of
     # standard output fail, and only that one, by its place among the program's close(2) calls.
     strace -o "$work/trace" -e trace=close "${goboard[@]}" >"$work/out" 2>"$work/err"
@@ -110,6 +129,7 @@ close-error)
     fi
     ;;
 one-write)
+    needs_strace
     # The whole picture reaches a file or a pipe in a single write(2).
     strace -o "$work/trace" -e trace=write "${goboard[@]}" >"$work/out" 2>"$work/err"
     expect_board "stdout a file, under strace" $?
@@ -124,14 +144,28 @@ one-write)
 linkage)
     # The program must start on a bare system: it may load the system's C library and nothing else,
     # and a static one not even that.
-    objdump=${goboard[0]} program=${goboard[1]}
-    "$objdump" -p "$program" >"$work/headers" || fail "linkage: $objdump could not read $program"
-    sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
+    reader=${goboard[0]} program=${goboard[1]}
+    [ -n "$reader" ] || skip "no objdump or dumpbin here to read the program's imports"
+    case $(basename "$reader") in
+    dumpbin*)
+        # Its list of DLLs stands between these two headings. A dash, not a slash, starts the
+        # option: Git's bash would take /dependents for a path.
+        "$reader" -nologo -dependents "$program" >"$work/headers" ||
+            fail "linkage: $reader could not read $program"
+        sed -n '/has the following dependencies/,/Summary/s/^ *\([^ ]*\.[Dd][Ll][Ll]\)\r*$/\1/p' \
+            "$work/headers" >"$work/libraries"
+        ;;
+    *)
+        "$reader" -p "$program" >"$work/headers" || fail "linkage: $reader could not read $program"
+        sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
+        ;;
+    esac
     if [ "${GOBOARD_LINKAGE:-dynamic}" = static ]; then
         grep -q '^ *INTERP ' "$work/headers" && fail "linkage: $program names an interpreter"
         allowed='^$'
-    elif grep -q 'file format pei-' "$work/headers"; then
-        # KERNEL32 and the C runtime, msvcrt or the UCRT, ship with every Windows.
+    elif [ "$(head -c 2 "$program")" = MZ ]; then
+        # A Windows program, however the reader names its format. KERNEL32 and the C runtime,
+        # msvcrt or the UCRT, ship with every Windows.
         allowed='^(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)$'
     else
         allowed='^libc\.so\.6$'
@@ -146,6 +180,7 @@ linkage)
 version-resource)
     # What Explorer's Properties show of goboard.exe: its name, version and copyright.
     exiftool=${goboard[0]} program=${goboard[1]}
+    [ -n "$exiftool" ] || skip "no exiftool here to read the version resource"
     copyright=$(grep -m 1 '^Copyright ' "$GOBOARD_LICENSE")
     cat >"$work/want" <<EOF
 FileVersionNumber: $GOBOARD_VERSION.0
@@ -172,8 +207,7 @@ empty-root)
     elif unshare --map-root-user true 2>/dev/null; then
         unshare --map-root-user chroot "$work/root" /goboard >"$work/out" 2>"$work/err"
     else
-        echo "empty-root: skipped, chroot needs root or a user namespace" >&2
-        exit 77
+        skip "chroot needs root or a user namespace"
     fi
     expect_board "in an empty root" $?
     ;;
