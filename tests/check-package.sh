@@ -80,8 +80,12 @@ for package in "$@"; do
         esac
         objdump -p "$contents/$program" | grep -q "file format $format\$" ||
             fail "$name: $program is not $format"
-        bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
-            fail "$name: $program loads more than system DLLs"
+        # Read by binutils' objdump and by LLVM's where it is, which names the format otherwise.
+        for reader in objdump llvm-objdump; do
+            command -v $reader >/dev/null || continue
+            bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
+                fail "$name: $program loads more than system DLLs, says $reader"
+        done
         # Made before the check: a new prefix's first start reports itself on stderr.
         [ -d "$WINEPREFIX" ] || wine wineboot --init >/dev/null 2>&1
         run=(wine "$contents/$program")
