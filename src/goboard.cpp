@@ -175,10 +175,16 @@ int main()
     std::fputs(closing_banner, stdout);
 
     // A lost picture is not success, for scripts and make that read the status. Closing, not only
-    // flushing, catches a file system that reports a failed write only at close.
+    // flushing, catches a file system that reports a failed write only at close; then errno holds
+    // the reason. A write that failed earlier, as on a terminal that writes line by line, is kept
+    // only by the stream's error flag, and its reason may be lost by now, so none is given.
     const bool earlier_write_failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0 || earlier_write_failed) {
+    if (std::fclose(stdout) != 0) {
         std::fprintf(stderr, "goboard: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (earlier_write_failed) {
+        std::fputs("goboard: write error\n", stderr);
         return 1;
     }
     return 0;

@@ -63,11 +63,12 @@ expect_board() {
     fi
 }
 
-# expect_write_error LABEL STATUS REASON: the last run failed to write and said so on stderr.
+# expect_write_error LABEL STATUS [REASON]: the last run failed to write and said so on stderr,
+# with the failed call's reason where it knows it.
 expect_write_error() {
-    local label=$1 status=$2 reason=$3
+    local label=$1 status=$2 reason=${3:-}
     [ "$status" -eq 1 ] || fail "$label: exit status $status, expected 1"
-    printf 'goboard: write error: %s\n' "$reason" | with_line_ends >"$work/want-err"
+    echo "goboard: write error${reason:+: $reason}" | with_line_ends >"$work/want-err"
     cmp -s "$work/want-err" "$work/err" ||
         fail "$label: standard error was '$(cat "$work/err")', expected '$(cat "$work/want-err")'"
 }
@@ -127,6 +128,22 @@ close-error)
             "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_write_error "close of stdout fails" $? "Input/output error"
     fi
+    ;;
+terminal-write-error)
+    # On a terminal stdio writes line by line, so a failed first write (a terminal that hung up)
+    # is seen by that write alone: the later writes and the close succeed, and only the stream's
+    # error flag keeps the failure. Its reason is not known by then, so the message gives none.
+    needs_strace
+    command -v script >/dev/null || skip "no script(1) here to give the program a terminal"
+    printf -v run '%q ' strace -o "$work/trace" -e trace=write -e inject=write:error=EIO:when=1 \
+        "${goboard[@]}"
+    script -qec "$run 2>$(printf %q "$work/err")" /dev/null >"$work/terminal" </dev/null
+    status=$?
+    grep -q '^write(1, .*= -1 EIO .*(INJECTED)$' <(head -n 1 "$work/trace") ||
+        fail "terminal: the first write was not the one made to fail: $(head -n 1 "$work/trace")"
+    grep -q '^write(1, .*) = [0-9]' "$work/trace" ||
+        fail "terminal: no later write to the terminal succeeded"
+    expect_write_error "a terminal's first write fails" "$status"
     ;;
 one-write)
     needs_strace
