@@ -13,6 +13,7 @@
 # the licence file, whose copyright line the version resource carries. GOBOARD_SYSTEM is the
 # system the program is built for, Linux or Windows.
 set -u
+source "$(dirname "$0")/common.sh"
 
 case_name=$1
 shift
@@ -20,18 +21,6 @@ goboard=("$@")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# skip REASON: this case cannot run here.
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
 
 # needs_strace: the case traces the program's Linux system calls, which only a native Linux
 # program run directly makes.
@@ -198,7 +187,7 @@ version-resource)
     # What Explorer's Properties show of goboard.exe: its name, version and copyright.
     exiftool=${goboard[0]} program=${goboard[1]}
     [ -n "$exiftool" ] || skip "no exiftool here to read the version resource"
-    copyright=$(grep -m 1 '^Copyright ' "$GOBOARD_LICENSE")
+    copyright=$(copyright_line "$GOBOARD_LICENSE")
     cat >"$work/want" <<EOF
 FileVersionNumber: $GOBOARD_VERSION.0
 ProductVersionNumber: $GOBOARD_VERSION.0

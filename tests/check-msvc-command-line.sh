@@ -7,6 +7,7 @@
 #   check-msvc-command-line.sh    (needs clang-cl-14, lld-link, llvm-rc and ninja)
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
+source "$source/tests/common.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,12 +17,6 @@ cmake -S "$source" -B "$work" -G "Ninja Multi-Config" -D CMAKE_SYSTEM_NAME=Windo
     -D CMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY -D CMAKE_CXX_COMPILER=clang-cl-14 \
     -D CMAKE_LINKER=lld-link -D CMAKE_RC_COMPILER=llvm-rc >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; echo "check-msvc-command-line: the configure failed" >&2; exit 1; }
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # expect LABEL LINE FLAG...: each FLAG is a word of LINE.
 expect() {

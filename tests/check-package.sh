@@ -1,24 +1,19 @@
 #!/usr/bin/env bash
 # Opens each package given and checks what it holds: the program where the package's system looks
-# for it, the README, the licence, the change log and, on Linux, the man page. Checks the package
-# against the .sha256 file beside it, and runs its program through the board check (the Windows one
-# under Wine, the tarball's also in an empty root).
+# for it, the README and its picture, the licence, the change log and, on Linux, the man page.
+# Checks the package against the .sha256 file beside it, and runs its program through the board
+# check (the Windows one under Wine, the tarball's also in an empty root).
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb or .zip, as CPack makes them)
 set -u
 tests=$(cd "$(dirname "$0")" && pwd)
+source "$tests/common.sh"
 export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # A Wine prefix of its own unless the caller has one ready; its first start takes a few seconds.
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # expect_files PACKAGE DIR FILE...: each FILE is in DIR.
 expect_files() {
@@ -44,9 +39,10 @@ for package in "$@"; do
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
         program=games/goboard
-        expect_files "$name" "$contents" $doc/README.md $doc/copyright $doc/changelog.gz \
-            share/man/man6/goboard.6.gz
-        grep -q '^Copyright: 2026 the goboard developers$' "$contents/$doc/copyright" ||
+        expect_files "$name" "$contents" $doc/README.md $doc/docs/board.png $doc/copyright \
+            $doc/changelog.gz share/man/man6/goboard.6.gz
+        copyright=$(copyright_line "$tests/../LICENSE")
+        grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
         [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
         ;;
@@ -59,7 +55,8 @@ for package in "$@"; do
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
-        expect_files "$name" "$contents" $doc/README.md $doc/LICENSE $doc/CHANGELOG.md
+        expect_files "$name" "$contents" $doc/README.md $doc/docs/board.png $doc/LICENSE \
+            $doc/CHANGELOG.md
         [ $kind = tarball ] && expect_files "$name" "$contents" share/man/man6/goboard.6
         ;;
     *)
@@ -86,8 +83,7 @@ for package in "$@"; do
             bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
-        # Made before the check: a new prefix's first start reports itself on stderr.
-        [ -d "$WINEPREFIX" ] || wine wineboot --init >/dev/null 2>&1
+        make_wine_prefix
         run=(wine "$contents/$program")
         export GOBOARD_LINE_END=crlf
     else

@@ -8,6 +8,7 @@
 #   check-reproducible.sh PRESET...    (for example: static debian windows)
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
+source "$source/tests/common.sh"
 presets=("$@")
 
 work=$(mktemp -d)
@@ -30,7 +31,6 @@ build() {
 build "$work/first" UTC0 C.UTF-8
 build "$work/second/build-here" CST-8 C
 
-failures=0
 for preset in "${presets[@]}"; do
     cd "$work/first/build/$preset"
     compared=0
@@ -41,15 +41,13 @@ for preset in "${presets[@]}"; do
         if cmp -s "$file" "$other"; then
             echo "same bytes: $preset/$file"
         else
-            echo "FAIL: $preset/$file differs between the two builds" >&2
+            fail "$preset/$file differs between the two builds"
             if command -v diffoscope >/dev/null; then diffoscope "$file" "$other" >&2 || true; fi
-            failures=$((failures + 1))
         fi
     done
     # At least the program, a package and its checksum file.
     if [ "$compared" -lt 3 ]; then
-        echo "FAIL: $preset: only $compared files to compare" >&2
-        failures=$((failures + 1))
+        fail "$preset: only $compared files to compare"
     fi
 done
 [ "$failures" -eq 0 ]
