@@ -15,32 +15,27 @@ endforeach()
 target_compile_options(goboard PRIVATE ${debian_CPPFLAGS} ${debian_CXXFLAGS})
 target_link_options(goboard PRIVATE ${debian_LDFLAGS})
 
-# copyright: the licence's holder and terms in the machine-readable format.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
-  message(FATAL_ERROR "LICENSE has no copyright line followed by the terms")
-endif()
-set(copyright_holder ${CMAKE_MATCH_1})
-string(STRIP "${CMAKE_MATCH_2}" license_terms)
-string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
-string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+# copyright: the licence's holder and terms in the machine-readable format, whose continuation
+# lines begin with a space and in which an empty line is written " .". Blanks at the ends of the
+# lines go, so that no line holds only white space, which would end the paragraph.
+string(STRIP "${license_terms}" terms)
+string(REGEX REPLACE "[ \t\r]+\n" "\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms " ${terms}")
+# Empty lines can follow each other, and a replacement does not see a match that overlaps the last.
+while(terms MATCHES "\n \n")
+  string(REPLACE "\n \n" "\n .\n" terms "${terms}")
+endwhile()
+set(license_terms "${terms}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in debian/copyright @ONLY)
 
-# changelog.gz: this version's entry of CHANGELOG.md, its items as the entry's changes.
-file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md changes)
-string(FIND "${changes}" "\n## ${PROJECT_VERSION} " entry_start)
-if(entry_start EQUAL -1)
-  message(FATAL_ERROR "CHANGELOG.md has no entry for ${PROJECT_VERSION}")
-endif()
-string(SUBSTRING "${changes}" ${entry_start} -1 changes)
-string(REGEX REPLACE "^\n## [^\n]*\n" "" changes "${changes}")
-string(FIND "${changes}" "\n## " entry_end)
-string(SUBSTRING "${changes}" 0 ${entry_end} changes)
-string(STRIP "${changes}" changes)
-string(REPLACE "\n  " "\n    " changes "${changes}")
+# changelog.gz: this version's entry of CHANGELOG.md (read by packaging.cmake), its items as the
+# entry's changes, signed on the entry's day whatever time the build gives the files.
+string(REPLACE "\n  " "\n    " changes "${release_items}")
 string(REGEX REPLACE "(^|\n)- " "\\1  * " changes "${changes}")
-set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
+set(build_epoch $ENV{SOURCE_DATE_EPOCH})
+set(ENV{SOURCE_DATE_EPOCH} ${release_epoch})
 string(TIMESTAMP release_time "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} ${build_epoch})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in debian/changelog @ONLY)
 
 # Debian's packages hold compressed man pages and change logs, without a name or time in them.
@@ -53,6 +48,15 @@ add_custom_command(OUTPUT debian/changelog.gz debian/goboard.6.gz
 add_custom_target(debian-files ALL DEPENDS debian/changelog.gz debian/goboard.6.gz)
 
 install(TARGETS goboard RUNTIME DESTINATION games)
+# A stripped install (as CPack makes) strips as Debian's dh_strip does, which also takes out the
+# compilers' version notes.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
+                            \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/goboard
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 install(FILES ${PROJECT_BINARY_DIR}/debian/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/board.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs) # the README's picture

@@ -1,18 +1,15 @@
 # Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN) or
 # a tarball. A package built twice from the same commit is the same bytes.
 
-# The time that the packaged files and the archives carry: the builder's SOURCE_DATE_EPOCH, else
-# the last commit's time, else the first release's day (2026-12-22 00:00 UTC) when there is no git.
+# This version's entry of CHANGELOG.md, dated by hand. Its day dates the packaged files and the
+# archives unless the builder sets SOURCE_DATE_EPOCH: the same version then gives the same bytes
+# from a git clone and from a tree without git.
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  execute_process(COMMAND git log -1 --format=%ct
-                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                  OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE git_status ERROR_QUIET)
-  if(NOT git_status EQUAL 0 OR NOT source_date_epoch MATCHES "^[0-9]+$")
-    set(source_date_epoch 1797897600)
-  endif()
+  set(source_date_epoch ${release_epoch})
 endif()
 
 set(CPACK_PACKAGE_CONTACT "goboard developers <goboard@example.org>"
@@ -23,6 +20,7 @@ if(GOBOARD_DEBIAN)
 else()
   install(TARGETS goboard)
   install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES docs/board.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs) # the README's picture
   if(NOT WIN32)
     install(FILES docs/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   endif()

@@ -1,0 +1,83 @@
+# read_changelog_entry(FILE VERSION): reads VERSION's entry of the change log FILE, which begins
+# with the heading "## VERSION (YYYY-MM-DD)" and ends at the next "## " heading, and whose body is a
+# list of items: each item's first line begins with "- ", its further lines with two spaces, and
+# blank lines may stand between them. Anything else stops the configure with a message that names
+# the line. Sets in the caller's scope:
+#   release_day    the heading's day, YYYY-MM-DD
+#   release_epoch  that day's 00:00 UTC, in seconds since 1970
+#   release_items  the body with blank lines left out, one line of the entry per line
+function(read_changelog_entry file version)
+  file(READ ${file} text)
+  string(REPLACE "." "\\." version_pattern ${version})
+  set(line_number 0)
+  set(in_entry FALSE)
+  set(items "")
+  while(NOT text STREQUAL "")
+    # One line at a time: a CMake list would split the lines at their semicolons.
+    string(FIND "${text}" "\n" line_end)
+    if(line_end EQUAL -1)
+      set(line "${text}")
+      set(text "")
+    else()
+      string(SUBSTRING "${text}" 0 ${line_end} line)
+      math(EXPR line_end "${line_end} + 1")
+      string(SUBSTRING "${text}" ${line_end} -1 text)
+    endif()
+    math(EXPR line_number "${line_number} + 1")
+    string(REGEX REPLACE "\r$" "" line "${line}")
+    set(where "${file} line ${line_number}")
+
+    if(line MATCHES "^## ")
+      if(in_entry)
+        break()
+      endif()
+      if(line MATCHES "^## ${version_pattern}([^0-9.]|$)")
+        if(NOT line MATCHES "^## ${version_pattern} \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+          message(FATAL_ERROR "${where}: the heading of ${version}'s entry is not "
+                              "\"## ${version} (YYYY-MM-DD)\": ${line}")
+        endif()
+        set(release_day "${CMAKE_MATCH_1}-${CMAKE_MATCH_2}-${CMAKE_MATCH_3}" PARENT_SCOPE)
+        set(year ${CMAKE_MATCH_1})
+        set(month ${CMAKE_MATCH_2})
+        set(day ${CMAKE_MATCH_3})
+        set(in_entry TRUE)
+        set(heading "${where}")
+      endif()
+    elseif(in_entry)
+      if(line MATCHES "^- [^ ]" OR (line MATCHES "^  [^ ]" AND NOT items STREQUAL ""))
+        string(APPEND items "${line}\n")
+      elseif(NOT line STREQUAL "")
+        message(FATAL_ERROR "${where}: not an item of ${version}'s entry (an item begins with "
+                            "\"- \" and goes on in lines that begin with two spaces): ${line}")
+      endif()
+    endif()
+  endwhile()
+  if(NOT in_entry)
+    message(FATAL_ERROR "${file}: no entry for ${version}, with the heading \"## ${version} (YYYY-MM-DD)\"")
+  endif()
+  if(items STREQUAL "")
+    message(FATAL_ERROR "${heading}: ${version}'s entry has no items")
+  endif()
+
+  # The day's number since 1970-01-01, by the civil calendar (the algorithm of Howard Hinnant's
+  # "days_from_civil"): years start in March, so that the leap day comes last.
+  if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
+    message(FATAL_ERROR "${file}: ${year}-${month}-${day}, the day of ${version}, is not a day")
+  endif()
+  if(month GREATER 2)
+    math(EXPR march_month "${month} - 3")
+  else()
+    math(EXPR march_month "${month} + 9")
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  math(EXPR day_of_year "(153 * ${march_month} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+
+  math(EXPR epoch "${days} * 86400")
+  set(release_epoch ${epoch} PARENT_SCOPE)
+  string(STRIP "${items}" items)
+  set(release_items "${items}" PARENT_SCOPE)
+endfunction()

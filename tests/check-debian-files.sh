@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Configures copies of the source tree for the Debian package, some with CHANGELOG.md or LICENSE
+# edited, and checks the Debian change log and copyright file that the configure makes from them:
+# the change log signed on its entry's day whatever SOURCE_DATE_EPOCH is, the copyright file sound
+# for any licence text, and a malformed entry stopping the configure with a message naming its line.
+#
+#   check-debian-files.sh VERSION    (needs cmake, a C++ compiler, dpkg-dev and perl)
+set -u
+tests=$(cd "$(dirname "$0")" && pwd)
+source "$tests/common.sh"
+version=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# copy NAME: a copy of the source tree, without its build trees, in $work/NAME.
+copy() {
+    mkdir "$work/$1"
+    for entry in "$tests"/../*; do
+        [ "$(basename "$entry")" = build ] || cp -R "$entry" "$work/$1/"
+    done
+}
+# configure NAME [ENV-ARGUMENT...]: configures the copy NAME, in the environment that env(1) makes
+# of the arguments; the output is in $work/NAME.log.
+configure() {
+    local name=$1
+    shift
+    env "$@" cmake -S "$work/$name" -B "$work/$name/build" -D GOBOARD_DEBIAN=ON \
+        -D CMAKE_BUILD_TYPE=None >"$work/$name.log" 2>&1
+}
+
+# The entry's heading and its day, as the source tree has them.
+heading=$(grep -n -m 1 "^## $version (" "$tests/../CHANGELOG.md") ||
+    { fail "CHANGELOG.md has no heading for $version"; exit 1; }
+day=$(echo "$heading" | sed 's/.*(\(.*\))$/\1/')
+signed=$(date -u -d "$day" -R)
+
+# Signed on the entry's day, with SOURCE_DATE_EPOCH at 1970 and in 2100, and without it.
+for epoch in 0 4102444800 ''; do
+    name=epoch-${epoch:-unset}
+    copy "$name"
+    if [ -n "$epoch" ]; then
+        configure "$name" SOURCE_DATE_EPOCH="$epoch"
+    else
+        configure "$name" -u SOURCE_DATE_EPOCH
+    fi || { cat "$work/$name.log" >&2; fail "$name: the configure failed"; continue; }
+    changelog=$work/$name/build/debian/changelog
+    got=$(dpkg-parsechangelog -l "$changelog" -S Date 2>&1)
+    [ "$got" = "$signed" ] || fail "$name: the change log is signed '$got', expected '$signed'"
+    [ "$(dpkg-parsechangelog -l "$changelog" -S Version 2>&1)" = "$version" ] ||
+        fail "$name: the change log is not for $version"
+    # Every item of the entry, each line in turn, is in the change log.
+    items=$(sed -n "/^## $version (/,/^## /{/^\(- \|  \)/p}" "$tests/../CHANGELOG.md" | wc -l)
+    changes=$(grep -c '^    \|^  \* ' "$changelog")
+    [ "$items" -eq "$changes" ] || fail "$name: $changes lines of changes, expected $items"
+done
+
+# expect_stop NAME PATTERN: the configure of NAME failed, saying PATTERN.
+expect_stop() {
+    local name=$1 pattern=$2
+    if configure "$name"; then
+        fail "$name: the configure went on"
+    elif ! grep -q -- "$pattern" <(tr -s ' \n' ' ' <"$work/$name.log"); then
+        cat "$work/$name.log" >&2
+        fail "$name: the configure did not say '$pattern'"
+    fi
+}
+
+# A malformed entry: a paragraph among the items, a heading without its day, no items at all.
+line=${heading%%:*}
+copy prose
+perl -pi -e "print qq{A paragraph, not an item.\n} if \$. == $line + 2" "$work/prose/CHANGELOG.md"
+expect_stop prose "CHANGELOG.md line $((line + 2)): not an item of $version's entry"
+copy no-day
+perl -pi -e "s/^(## \Q$version\E) \(.*\)\$/\$1/" "$work/no-day/CHANGELOG.md"
+expect_stop no-day "CHANGELOG.md line $line: the heading of $version's entry is not"
+copy no-items
+perl -ni -e "\$in = 0 if /^## /; print unless \$in && /\S/; \$in = 1 if \$. == $line" \
+    "$work/no-items/CHANGELOG.md"
+expect_stop no-items "CHANGELOG.md line $line: $version's entry has no items"
+
+# Licence terms with two empty lines in a row and blanks at the end of a line: each empty line is
+# " .", no line is only white space, and undone the paragraph gives the terms back.
+copy license
+perl -0pi -e 's{(\nCopyright [^\n]*\n\n)(.*)}{my ($h, $t) = ($1, $2); $t =~ s/\n\n/\n\n\n/g; $t =~ s/(\S)\n/$1  \n/g; "$h$t"}se' \
+    "$work/license/LICENSE"
+if configure license; then
+    perl -e '
+        my ($copyright, $license) = @ARGV;
+        open my $in, "<", $copyright or die "$copyright: $!\n";
+        my @paragraph = split /\n\n/, do { local $/; <$in> };
+        my ($first, @lines) = split /\n/, $paragraph[-1];
+        $first eq "License: Expat" or die "the last paragraph is not the licence: $first\n";
+        for (@lines) { /^ \S/ or /^ \.$/ or die "not a continuation line: \"$_\"\n" }
+        my $terms = join "", map { s/^ //; $_ eq "." ? "\n" : "$_\n" } @lines;
+        open $in, "<", $license or die "$license: $!\n";
+        my $text = do { local $/; <$in> };
+        $text =~ s/^.*?\nCopyright \(c\) [^\n]*\n\n//s or die "no copyright line in $license\n";
+        $text =~ s/[ \t]+\n/\n/g;
+        $terms eq $text or die "the copyright file does not give the terms of $license\n";
+    ' "$work/license/build/debian/copyright" "$work/license/LICENSE" ||
+        fail "license: the copyright file is not sound"
+else
+    cat "$work/license.log" >&2
+    fail "license: the configure failed"
+fi
+
+[ "$failures" -eq 0 ]
