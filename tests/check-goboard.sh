@@ -49,6 +49,8 @@ expect_board() {
     [ -s "$work/err" ] && fail "$label: wrote to standard error: $(head -c 300 "$work/err")"
     if ! cmp "$expected" "$work/out" >"$work/cmp" 2>&1; then
         fail "$label: output differs from the fixture ($(wc -c <"$work/out") bytes): $(cat "$work/cmp")"
+        echo "It begins:" >&2
+        head -c 160 "$work/out" | od -An -c | head -n 10 >&2
     fi
 }
 
