@@ -2,11 +2,22 @@
 # installed where Debian puts its games, with its copyright file and change log in Debian's formats
 # and its man page gzipped, all made from the files of the source tree.
 
-# Every hardening feature: fortified functions, stack protector, full RELRO with immediate binding.
+# The Debian architecture that the compiler builds for (amd64, or arm64 for a cross build), from
+# the GNU system type that it names.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                OUTPUT_VARIABLE gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND dpkg-architecture -t ${gnu_type} -q DEB_HOST_ARCH
+                OUTPUT_VARIABLE debian_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
+
+# Every hardening feature: fortified functions, stack protector, full RELRO with immediate binding,
+# as dpkg-buildflags gives them for that architecture.
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   # dpkg-buildflags maps the directory it runs in out of the debug information.
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind}
+    COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${debian_architecture}
+            DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)

@@ -47,6 +47,10 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+if(NOT WIN32)
+  # The tarballs' names tell the processors apart: goboard-<version>-Linux-x86_64.tar.gz.
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -54,6 +58,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack dates the archives' entries from SOURCE_DATE_EPOCH, and the MinGW strip that it runs
 # stamps goboard.exe with it. A ZIP entry's time is local time, so the time zone is fixed too.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-environment.cmake)
-file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE}
-     CONTENT "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
+set(cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
+if(GOBOARD_DEBIAN)
+  # dpkg-shlibdeps, which CPack runs, looks for the libraries of the package's architecture.
+  string(APPEND cpack_environment "set(ENV{DEB_HOST_ARCH} ${debian_architecture})\n")
+endif()
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "${cpack_environment}")
 include(CPack)

@@ -11,7 +11,8 @@
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
 # the licence file, whose copyright line the version resource carries. GOBOARD_SYSTEM is the
-# system the program is built for, Linux or Windows.
+# system the program is built for, Linux or Windows, and GOBOARD_EMULATOR the emulator that runs
+# it here, if any (wine, qemu-aarch64).
 set -u
 source "$(dirname "$0")/common.sh"
 
@@ -26,6 +27,8 @@ trap 'rm -rf "$work"' EXIT
 # program run directly makes.
 needs_strace() {
     [ "${GOBOARD_SYSTEM:-Linux}" = Linux ] || skip "strace traces Linux system calls, not Windows ones"
+    [ -z "${GOBOARD_EMULATOR:-}" ] ||
+        skip "strace would trace the system calls of $GOBOARD_EMULATOR, not the program's"
     command -v strace >/dev/null || skip "no strace here"
 }
 
@@ -209,6 +212,7 @@ EOF
 empty-root)
     # A static program runs where there is nothing else at all: a root that holds only the program.
     program=${goboard[0]}
+    [ -z "${GOBOARD_EMULATOR:-}" ] || skip "an empty root holds no $GOBOARD_EMULATOR to run the program"
     mkdir "$work/root" && cp "$program" "$work/root/goboard"
     if [ "$(id -u)" -eq 0 ]; then
         chroot "$work/root" /goboard >"$work/out" 2>"$work/err"

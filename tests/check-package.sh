@@ -2,7 +2,8 @@
 # Opens each package given and checks what it holds: the program where the package's system looks
 # for it, the README and its picture, the licence, the change log and, on Linux, the man page.
 # Checks the package against the .sha256 file beside it, and runs its program through the board
-# check (the Windows one under Wine, the tarball's also in an empty root).
+# check and the /dev/full check (the Windows one under Wine, the arm64 ones under qemu-user, the
+# x86-64 tarball's also in an empty root).
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb or .zip, as CPack makes them)
 set -u
@@ -87,20 +88,32 @@ for package in "$@"; do
         run=(wine "$contents/$program")
         export GOBOARD_LINE_END=crlf
     else
-        run=("$contents/$program")
+        # The package's name says which processor the program is for; the arm64 one runs under
+        # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
+        case $name in
+        *-aarch64.tar.gz | *_arm64.deb) machine=AArch64 run=(qemu-aarch64 "$contents/$program") ;;
+        *) machine=X86-64 run=("$contents/$program") ;;
+        esac
+        readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
+            fail "$name: $program is not for $machine"
         export GOBOARD_LINE_END=lf
     fi
-    if bash "$tests/check-goboard.sh" board "${run[@]}"; then
-        echo "$name: $program draws the board"
+    if bash "$tests/check-goboard.sh" board "${run[@]}" &&
+        bash "$tests/check-goboard.sh" dev-full "${run[@]}"; then
+        echo "$name: $program draws the board, and on /dev/full says that it cannot"
     else
-        fail "$name: $program does not draw the board"
+        fail "$name: $program does not draw the board, or fails wrongly on /dev/full"
     fi
-    # The tarball is for any Linux: its program needs no C library, nor anything else.
+    # The tarball is for any Linux: its program needs no C library, nor anything else. An empty
+    # root holds no qemu to run an arm64 one.
     if [ $kind = tarball ]; then
-        GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" &&
+        GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
+            fail "$name: $program is not static"
+        if [ $machine = X86-64 ]; then
             bash "$tests/check-goboard.sh" empty-root "$contents/$program" &&
-            echo "$name: $program is static and draws the board in an empty root" ||
-            fail "$name: $program is not a static program that runs in an empty root"
+                echo "$name: $program is static and draws the board in an empty root" ||
+                fail "$name: $program does not draw the board in an empty root"
+        fi
     fi
 done
 
