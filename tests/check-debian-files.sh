@@ -82,8 +82,11 @@ expect_stop no-items "CHANGELOG.md line $line: $version's entry has no items"
 # Licence terms with two empty lines in a row and blanks at the end of a line: each empty line is
 # " .", no line is only white space, and undone the paragraph gives the terms back.
 copy license
-perl -0pi -e 's{(\nCopyright [^\n]*\n\n)(.*)}{my ($h, $t) = ($1, $2); $t =~ s/\n\n/\n\n\n/g; $t =~ s/(\S)\n/$1  \n/g; "$h$t"}se' \
-    "$work/license/LICENSE"
+perl -0pi -e 's{(\nCopyright [^\n]*\n\n)(.*)}{
+    my ($head, $terms) = ($1, $2);
+    $terms =~ s/\n\n/\n\n\n/g;
+    $terms =~ s/(\S)\n/$1  \n/g;
+    "$head$terms"}se' "$work/license/LICENSE"
 if configure license; then
     perl -e '
         my ($copyright, $license) = @ARGV;

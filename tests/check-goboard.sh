@@ -99,7 +99,9 @@ stdin)
     ;;
 dev-full)
     case $(uname -s) in
-    MINGW* | MSYS* | CYGWIN*) skip "/dev/full is the MSYS runtime's own, not a full device for Windows programs" ;;
+    MINGW* | MSYS* | CYGWIN*)
+        skip "/dev/full is the MSYS runtime's own, not a full device for a Windows program"
+        ;;
     esac
     "${goboard[@]}" >/dev/full 2>"$work/err"
     expect_write_error "stdout /dev/full" $? "No space left on device"

@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 cmake -S "$source" -B "$work" -G "Ninja Multi-Config" -D CMAKE_SYSTEM_NAME=Windows \
     -D CMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY -D CMAKE_CXX_COMPILER=clang-cl-14 \
     -D CMAKE_LINKER=lld-link -D CMAKE_RC_COMPILER=llvm-rc >"$work/configure.log" 2>&1 ||
-    { cat "$work/configure.log" >&2; echo "check-msvc-command-line: the configure failed" >&2; exit 1; }
+    { cat "$work/configure.log" >&2; fail "the configure failed"; exit 1; }
 
 # expect LABEL LINE FLAG...: each FLAG is a word of LINE.
 expect() {
