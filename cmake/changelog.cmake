@@ -3,8 +3,7 @@
 # list of items: each item's first line begins with "- ", its further lines with two spaces, and
 # blank lines may stand between them. Anything else stops the configure with a message that names
 # the line. Sets in the caller's scope:
-#   release_day    the heading's day, YYYY-MM-DD
-#   release_epoch  that day's 00:00 UTC, in seconds since 1970
+#   release_epoch  the heading's day at 00:00 UTC, in seconds since 1970
 #   release_items  the body with blank lines left out, one line of the entry per line
 function(read_changelog_entry file version)
   file(READ ${file} text)
@@ -37,7 +36,6 @@ function(read_changelog_entry file version)
           message(FATAL_ERROR "${where}: the heading of ${version}'s entry is not "
                               "\"## ${version} (YYYY-MM-DD)\": ${line}")
         endif()
-        set(release_day "${CMAKE_MATCH_1}-${CMAKE_MATCH_2}-${CMAKE_MATCH_3}" PARENT_SCOPE)
         set(year ${CMAKE_MATCH_1})
         set(month ${CMAKE_MATCH_2})
         set(day ${CMAKE_MATCH_3})

@@ -29,14 +29,13 @@ target_link_options(goboard PRIVATE ${debian_LDFLAGS})
 # copyright: the licence's holder and terms in the machine-readable format, whose continuation
 # lines begin with a space and in which an empty line is written " .". Blanks at the ends of the
 # lines go, so that no line holds only white space, which would end the paragraph.
-string(STRIP "${license_terms}" terms)
-string(REGEX REPLACE "[ \t\r]+\n" "\n" terms "${terms}")
-string(REPLACE "\n" "\n " terms " ${terms}")
+string(STRIP "${license_terms}" debian_terms)
+string(REGEX REPLACE "[ \t\r]+\n" "\n" debian_terms "${debian_terms}")
+string(REPLACE "\n" "\n " debian_terms " ${debian_terms}")
 # Empty lines can follow each other, and a replacement does not see a match that overlaps the last.
-while(terms MATCHES "\n \n")
-  string(REPLACE "\n \n" "\n .\n" terms "${terms}")
+while(debian_terms MATCHES "\n \n")
+  string(REPLACE "\n \n" "\n .\n" debian_terms "${debian_terms}")
 endwhile()
-set(license_terms "${terms}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in debian/copyright @ONLY)
 
 # changelog.gz: this version's entry of CHANGELOG.md (read by packaging.cmake), its items as the
