@@ -11,6 +11,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Debian's wine starts 32-bit and 64-bit programs alike (32-bit ones need wine32:i386).
-find_program(WINE wine REQUIRED)
+# Each program runs under the Wine loader of its own width, which passes on its exit status, and
+# its death by a signal as a status that is not 0. Debian's wine script starts every program with
+# the 32-bit loader (wine32:i386) when it is there, and a 64-bit program killed by a signal then
+# exits 0. Debian keeps both loaders in /usr/lib/wine.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
+  set(wine_loader wine64)
+else()
+  set(wine_loader wine)
+endif()
+find_program(WINE ${wine_loader} HINTS /usr/lib/wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})

@@ -174,12 +174,14 @@ int main()
         std::fputs(bottom_cell(p), stdout);
     std::fputs(closing_banner, stdout);
 
-    // A lost picture is not success, for scripts and make that read the status. Closing, not only
-    // flushing, catches a file system that reports a failed write only at close; then errno holds
-    // the reason. A write that failed earlier, as on a terminal that writes line by line, is kept
-    // only by the stream's error flag, and its reason may be lost by now, so none is given.
+    // A lost picture is not success, for scripts and make that read the status. The flush makes
+    // the last write here, where its failure is seen: a C runtime may leave it to fclose and then
+    // report success when it fails (Wine's does). Closing too catches a file system that reports a
+    // failed write only at close. A failed flush or close leaves its reason in errno. A write that
+    // failed earlier, as on a terminal that writes line by line, is kept only by the stream's error
+    // flag, and its reason may be lost by now, so none is given.
     const bool earlier_write_failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::fclose(stdout) != 0) {
         std::fprintf(stderr, "goboard: write error: %s\n", std::strerror(errno));
         return 1;
     }

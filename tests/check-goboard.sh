@@ -106,6 +106,26 @@ dev-full)
     "${goboard[@]}" >/dev/full 2>"$work/err"
     expect_write_error "stdout /dev/full" $? "No space left on device"
     ;;
+last-write)
+    # The file may hold 890 bytes, so the last write is cut short and the rest of it fails. With
+    # SIGXFSZ ignored that failure is EFBIG, which the program must report however its C runtime
+    # makes the last write (Wine's makes it inside fclose, where its failure is not reported).
+    command -v prlimit >/dev/null || skip "no prlimit here to limit the size of a file"
+    case ${GOBOARD_EMULATOR:-} in
+    wine*)
+        # The limit would also bind a wineserver that the program's start starts, which then fails:
+        # have one running unlimited until the run is done. If one runs already, this one exits.
+        wineserver -p5 2>/dev/null || true
+        reason="Invalid argument" # Wine's C runtime gives the failed write its own reason
+        ;;
+    *) reason="File too large" ;;
+    esac
+    (trap '' XFSZ && exec prlimit --fsize=890 "${goboard[@]}") >"$work/out" 2>"$work/err"
+    status=$?
+    expect_write_error "the last write cut short" "$status" "$reason"
+    [ "$(wc -c <"$work/out")" -eq 890 ] && cmp -s -n 890 "$expected" "$work/out" ||
+        fail "the last write cut short: the file does not hold the picture's first 890 bytes"
+    ;;
 closed-stdout)
     "${goboard[@]}" >&- 2>"$work/err"
     expect_write_error "stdout closed" $? "Bad file descriptor"

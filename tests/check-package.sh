@@ -72,9 +72,11 @@ for package in "$@"; do
     fi
     if [ $kind = zip ]; then
         # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
+        # It runs under the Wine loader of its width, which passes on its status (see
+        # cmake/mingw-w64.cmake).
         case $name in
-        *-win32.zip) format=pei-i386 ;;
-        *) format=pei-x86-64 ;;
+        *-win32.zip) format=pei-i386 loader=wine ;;
+        *) format=pei-x86-64 loader=wine64 ;;
         esac
         objdump -p "$contents/$program" | grep -q "file format $format\$" ||
             fail "$name: $program is not $format"
@@ -85,24 +87,26 @@ for package in "$@"; do
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
         make_wine_prefix
-        run=(wine "$contents/$program")
-        export GOBOARD_LINE_END=crlf
+        run=("$(PATH=/usr/lib/wine:$PATH command -v $loader)" "$contents/$program")
+        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$loader
     else
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
         case $name in
-        *-aarch64.tar.gz | *_arm64.deb) machine=AArch64 run=(qemu-aarch64 "$contents/$program") ;;
-        *) machine=X86-64 run=("$contents/$program") ;;
+        *-aarch64.tar.gz | *_arm64.deb) machine=AArch64 emulator=qemu-aarch64 ;;
+        *) machine=X86-64 emulator= ;;
         esac
+        run=($emulator "$contents/$program")
         readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
             fail "$name: $program is not for $machine"
-        export GOBOARD_LINE_END=lf
+        export GOBOARD_LINE_END=lf GOBOARD_EMULATOR=$emulator
     fi
     if bash "$tests/check-goboard.sh" board "${run[@]}" &&
-        bash "$tests/check-goboard.sh" dev-full "${run[@]}"; then
-        echo "$name: $program draws the board, and on /dev/full says that it cannot"
+        bash "$tests/check-goboard.sh" dev-full "${run[@]}" &&
+        bash "$tests/check-goboard.sh" last-write "${run[@]}"; then
+        echo "$name: $program draws the board, and says that it cannot on /dev/full or a full file"
     else
-        fail "$name: $program does not draw the board, or fails wrongly on /dev/full"
+        fail "$name: $program does not draw the board, or fails wrongly when it cannot write it"
     fi
     # The tarball is for any Linux: its program needs no C library, nor anything else. An empty
     # root holds no qemu to run an arm64 one.
