@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs and packages of the given presets twice, from two clones of the current
-# commit in different directories, one after the other, in different time zones and locales, and
-# checks that each file is the same bytes both times. Changes not committed are not in the clones.
-# Both builds use the usual umask 022: CPack gives the members of a DEB's ar archive the modes of
-# its own temporary files.
+# commit in different directories, one after the other, in different time zones, locales and
+# umasks (the usual 022, and 077, which hardening guides set), and checks that each file is the
+# same bytes both times. Changes not committed are not in the clones.
 #
 #   check-reproducible.sh PRESET...    (for example: static debian windows)
 set -euo pipefail
@@ -14,11 +13,11 @@ presets=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# build DIR TZ LOCALE: clones the commit into DIR and builds there.
+# build DIR TZ LOCALE UMASK: clones the commit into DIR and builds there.
 build() {
     local dir=$1
     git clone --quiet "$source" "$dir"
-    if ! (cd "$dir" && umask 022 && export TZ=$2 LC_ALL=$3 &&
+    if ! (cd "$dir" && umask "$4" && export TZ=$2 LC_ALL=$3 &&
         for preset in "${presets[@]}"; do
             cmake --preset "$preset" && cmake --build --preset "$preset" && cpack --preset "$preset"
         done) >"$work/build.log" 2>&1; then
@@ -28,8 +27,8 @@ build() {
     fi
 }
 # Time zones as POSIX strings, which need no time zone database.
-build "$work/first" UTC0 C.UTF-8
-build "$work/second/build-here" CST-8 C
+build "$work/first" UTC0 C.UTF-8 022
+build "$work/second/build-here" CST-8 C 077
 
 for preset in "${presets[@]}"; do
     cd "$work/first/build/$preset"
