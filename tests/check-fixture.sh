@@ -5,6 +5,8 @@
 #   check-fixture.sh
 set -eu
 tests=$(cd "$(dirname "$0")" && pwd)
+source "$tests/common.sh"
+command -v perl >/dev/null || skip "no perl here to encode board.txt"
 
 perl -Mstrict -Mwarnings -e '
     my ($codes, $text, $fixture) = @ARGV;

@@ -5,8 +5,9 @@
 #
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
 # case it is the objdump or dumpbin to use followed by the program file, for version-resource the
-# exiftool to use followed by the program file, and for empty-root the program file. An empty tool
-# name, a missing strace and the like skip the case with status 77 and say why.
+# exiftool to use followed by the program file, and for empty-root the program file. A tool that is
+# not there (an empty name, CMake's NAME-NOTFOUND, a missing strace and the like) skips the case
+# with status 77, and the case says why.
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
@@ -35,6 +36,7 @@ needs_strace() {
 # with_line_ends: copies standard input to standard output with the program's line ends.
 with_line_ends() {
     if [ "${GOBOARD_LINE_END:-lf}" = crlf ]; then
+        command -v perl >/dev/null || skip "no perl here to give the expected picture CR LF line ends"
         perl -pe 's/\n/\r\n/'
     else
         cat
@@ -178,7 +180,9 @@ linkage)
     # The program must start on a bare system: it may load the system's C library and nothing else,
     # and a static one not even that.
     reader=${goboard[0]} program=${goboard[1]}
-    [ -n "$reader" ] || skip "no objdump or dumpbin here to read the program's imports"
+    # A missing tool may come as an empty name or as CMake's NAME-NOTFOUND.
+    command -v "$reader" >/dev/null ||
+        skip "no objdump or dumpbin here to read the program's imports (given '$reader')"
     case $(basename "$reader") in
     dumpbin*)
         # Its list of DLLs stands between these two headings. A dash, not a slash, starts the
@@ -213,7 +217,8 @@ linkage)
 version-resource)
     # What Explorer's Properties show of goboard.exe: its name, version and copyright.
     exiftool=${goboard[0]} program=${goboard[1]}
-    [ -n "$exiftool" ] || skip "no exiftool here to read the version resource"
+    command -v "$exiftool" >/dev/null ||
+        skip "no exiftool here to read the version resource (given '$exiftool')"
     copyright=$(copyright_line "$GOBOARD_LICENSE")
     cat >"$work/want" <<EOF
 FileVersionNumber: $GOBOARD_VERSION.0
