@@ -81,8 +81,23 @@ case $case_name in
 board)
     "${goboard[@]}" >"$work/out" 2>"$work/err"
     expect_board "no arguments" $?
+    # Nor does the environment change anything: none at all, a UTF-8 locale, and a GBK one where
+    # this system has one. Under Wine the environment keeps what Wine itself needs.
+    keep=()
+    case ${GOBOARD_EMULATOR:-} in
+    wine*) keep=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all) ;;
+    esac
+    gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
+    for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
+        env -i "${keep[@]}" $setting "${goboard[@]}" >"$work/out" 2>"$work/err"
+        expect_board "environment ${setting:-empty}" $?
+    done
     ;;
 arguments)
+    # Alone, each of the options that programs commonly answer.
+    for option in --help --version -h -V -v -help help --usage '-?' '/?'; do
+        with_arguments "the argument $option alone" "$option"
+    done
     with_arguments "several arguments" -h --help --version board.txt - 19
     with_arguments "an empty argument" ''
     with_arguments "an empty argument among others" a '' b
