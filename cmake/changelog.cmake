@@ -61,9 +61,7 @@ function(read_changelog_entry file version)
 
   # The day's number since 1970-01-01, by the civil calendar (the algorithm of Howard Hinnant's
   # "days_from_civil"): years start in March, so that the leap day comes last.
-  if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
-    message(FATAL_ERROR "${file}: ${year}-${month}-${day}, the day of ${version}, is not a day")
-  endif()
+  set(release_day ${year}-${month}-${day})
   if(month GREATER 2)
     math(EXPR march_month "${month} - 3")
   else()
@@ -78,6 +76,15 @@ function(read_changelog_entry file version)
   math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
 
   math(EXPR epoch "${days} * 86400")
+  # A day that the calendar does not have, such as 2026-02-31, counts as another (2026-03-03): the
+  # day is sound only if CMake's own calendar gives it back from that time.
+  set(caller_epoch $ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  string(TIMESTAMP day_again "%Y-%m-%d" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} ${caller_epoch})
+  if(NOT day_again STREQUAL release_day)
+    message(FATAL_ERROR "${heading}: ${release_day}, the day of ${version}, is not in the calendar")
+  endif()
   set(release_epoch ${epoch} PARENT_SCOPE)
   string(STRIP "${items}" items)
   set(release_items "${items}" PARENT_SCOPE)

@@ -49,10 +49,14 @@ for epoch in 0 4102444800 ''; do
     [ "$got" = "$signed" ] || fail "$name: the change log is signed '$got', expected '$signed'"
     [ "$(dpkg-parsechangelog -l "$changelog" -S Version 2>&1)" = "$version" ] ||
         fail "$name: the change log is not for $version"
-    # Every item of the entry, each line in turn, is in the change log.
-    items=$(sed -n "/^## $version (/,/^## /{/^\(- \|  \)/p}" "$tests/../CHANGELOG.md" | wc -l)
-    changes=$(grep -c '^    \|^  \* ' "$changelog")
-    [ "$items" -eq "$changes" ] || fail "$name: $changes lines of changes, expected $items"
+    # The changes are the entry's items, line for line: an item's first line begins "  * " there
+    # and its further lines four spaces. Debian's parser gives them after the entry's own heading
+    # line and a line ".".
+    sed -n "/^## $version (/,/^## /{/^- /{s//  * /p;d};/^  /s//    /p}" "$tests/../CHANGELOG.md" \
+        >"$work/want-changes"
+    dpkg-parsechangelog -l "$changelog" -S Changes | tail -n +4 >"$work/changes"
+    diff "$work/want-changes" "$work/changes" >&2 ||
+        fail "$name: the change log's changes are not the entry's items"
 done
 
 # expect_stop NAME PATTERN: the configure of NAME failed, saying PATTERN.
@@ -66,7 +70,8 @@ expect_stop() {
     fi
 }
 
-# A malformed entry: a paragraph among the items, a heading without its day, no items at all.
+# A malformed entry: a paragraph among the items, a heading without its day or with a day that the
+# calendar does not have, no items at all.
 line=${heading%%:*}
 copy prose
 perl -pi -e "print qq{A paragraph, not an item.\n} if \$. == $line + 2" "$work/prose/CHANGELOG.md"
@@ -74,6 +79,9 @@ expect_stop prose "CHANGELOG.md line $((line + 2)): not an item of $version's en
 copy no-day
 perl -pi -e "s/^(## \Q$version\E) \(.*\)\$/\$1/" "$work/no-day/CHANGELOG.md"
 expect_stop no-day "CHANGELOG.md line $line: the heading of $version's entry is not"
+copy no-such-day
+perl -pi -e "s/^(## \Q$version\E) \(.*\)\$/\$1 (2026-02-31)/" "$work/no-such-day/CHANGELOG.md"
+expect_stop no-such-day "CHANGELOG.md line $line: 2026-02-31, the day of $version, is not in the calendar"
 copy no-items
 perl -ni -e "\$in = 0 if /^## /; print unless \$in && /\S/; \$in = 1 if \$. == $line" \
     "$work/no-items/CHANGELOG.md"
