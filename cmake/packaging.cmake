@@ -15,12 +15,14 @@ endif()
 set(CPACK_PACKAGE_CONTACT "goboard developers <goboard@example.org>"
     CACHE STRING "Maintainer of the packages, as Name <address>")
 
+# Every package holds the README with its picture, where the README's link finds it.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/board.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(GOBOARD_DEBIAN)
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 else()
   install(TARGETS goboard)
-  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES docs/board.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs) # the README's picture
+  install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   if(NOT WIN32)
     install(FILES docs/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   endif()

@@ -10,9 +10,6 @@ tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 version=$1
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # copy NAME: a copy of the source tree, without its build trees, in $work/NAME.
 copy() {
     mkdir "$work/$1"

@@ -21,9 +21,6 @@ case_name=$1
 shift
 goboard=("$@")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # needs_strace: the case traces the program's Linux system calls, which only a native Linux
 # program run directly makes.
 needs_strace() {

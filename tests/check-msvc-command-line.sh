@@ -9,9 +9,6 @@ set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 source "$source/tests/common.sh"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # A static library stands in for the test programs that CMake would otherwise link and run.
 cmake -S "$source" -B "$work" -G "Ninja Multi-Config" -D CMAKE_SYSTEM_NAME=Windows \
     -D CMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY -D CMAKE_CXX_COMPILER=clang-cl-14 \

@@ -11,8 +11,6 @@ tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # A Wine prefix of its own unless the caller has one ready; its first start takes a few seconds.
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
 

@@ -10,9 +10,6 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 source "$source/tests/common.sh"
 presets=("$@")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # build DIR TZ LOCALE UMASK: clones the commit into DIR and builds there.
 build() {
     local dir=$1

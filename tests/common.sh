@@ -1,5 +1,9 @@
 # What the test scripts share; they source it.
 
+# $work: a directory of the script's own, removed when it exits.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 # fail MESSAGE: counts a failure and says what it was; a script ends with [ "$failures" -eq 0 ].
 failures=0
 fail() {
