@@ -78,14 +78,28 @@ function(read_changelog_entry file version)
   math(EXPR epoch "${days} * 86400")
   # A day that the calendar does not have, such as 2026-02-31, counts as another (2026-03-03): the
   # day is sound only if CMake's own calendar gives it back from that time.
-  set(caller_epoch $ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  string(TIMESTAMP day_again "%Y-%m-%d" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} ${caller_epoch})
+  time_at(day_again ${epoch} "%Y-%m-%d")
   if(NOT day_again STREQUAL release_day)
     message(FATAL_ERROR "${heading}: ${release_day}, the day of ${version}, is not in the calendar")
   endif()
   set(release_epoch ${epoch} PARENT_SCOPE)
   string(STRIP "${items}" items)
   set(release_items "${items}" PARENT_SCOPE)
+endfunction()
+
+# time_at(OUT EPOCH FORMAT): the time EPOCH seconds after 1970-01-01 00:00 UTC, in UTC and in the
+# FORMAT of string(TIMESTAMP), which gives only the time of SOURCE_DATE_EPOCH; the environment's
+# SOURCE_DATE_EPOCH, or its absence, is given back as it was.
+function(time_at out epoch format)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(caller_epoch $ENV{SOURCE_DATE_EPOCH})
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  string(TIMESTAMP time "${format}" UTC)
+  if(DEFINED caller_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} ${caller_epoch})
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  set(${out} "${time}" PARENT_SCOPE)
 endfunction()

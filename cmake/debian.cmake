@@ -42,10 +42,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in debian/copyright @O
 # entry's changes, signed on the entry's day whatever time the build gives the files.
 string(REPLACE "\n  " "\n    " changes "${release_items}")
 string(REGEX REPLACE "(^|\n)- " "\\1  * " changes "${changes}")
-set(build_epoch $ENV{SOURCE_DATE_EPOCH})
-set(ENV{SOURCE_DATE_EPOCH} ${release_epoch})
-string(TIMESTAMP release_time "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} ${build_epoch})
+time_at(release_time ${release_epoch} "%a, %d %b %Y %H:%M:%S +0000")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in debian/changelog @ONLY)
 
 # Debian's packages hold compressed man pages and change logs, without a name or time in them.

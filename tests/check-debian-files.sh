@@ -41,6 +41,11 @@ for epoch in 0 4102444800 ''; do
     else
         configure "$name" -u SOURCE_DATE_EPOCH
     fi || { cat "$work/$name.log" >&2; fail "$name: the configure failed"; continue; }
+    # The packages are dated from SOURCE_DATE_EPOCH where it is set, else from the entry's day.
+    packages_epoch=${epoch:-$(date -u -d "$day" +%s)}
+    cpack_environment=$work/$name/build/cpack-environment.cmake
+    grep -qxF "set(ENV{SOURCE_DATE_EPOCH} $packages_epoch)" "$cpack_environment" ||
+        fail "$name: the packages are not dated $packages_epoch: $(cat "$cpack_environment")"
     changelog=$work/$name/build/debian/changelog
     got=$(dpkg-parsechangelog -l "$changelog" -S Date 2>&1)
     [ "$got" = "$signed" ] || fail "$name: the change log is signed '$got', expected '$signed'"
