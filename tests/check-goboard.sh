@@ -5,7 +5,8 @@
 #
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
 # case it is the objdump or dumpbin to use followed by the program file, for version-resource the
-# exiftool to use followed by the program file, and for empty-root the program file. A tool that is
+# exiftool and the windres to use followed by the program file, and for empty-root the program
+# file. A tool that is
 # not there (an empty name, CMake's NAME-NOTFOUND, a missing strace and the like) skips the case
 # with status 77, and the case says why.
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
@@ -227,12 +228,17 @@ linkage)
     done <"$work/libraries"
     ;;
 version-resource)
-    # What Explorer's Properties show of goboard.exe: its name, version and copyright.
-    exiftool=${goboard[0]} program=${goboard[1]}
-    command -v "$exiftool" >/dev/null ||
-        skip "no exiftool here to read the version resource (given '$exiftool')"
-    copyright=$(copyright_line "$GOBOARD_LICENSE")
-    cat >"$work/want" <<EOF
+    # What Explorer's Properties show of goboard.exe: its name, version and copyright, read by
+    # exiftool, which shows the first language's block; and both blocks, U.S. English and Simplified
+    # Chinese with its description in Chinese, read by windres.
+    exiftool=${goboard[0]} windres=${goboard[1]} program=${goboard[2]}
+    command -v "$exiftool" >/dev/null || exiftool=
+    [[ $(basename "$windres") == *windres* ]] && command -v "$windres" >/dev/null || windres=
+    [ -n "$exiftool$windres" ] || skip "neither exiftool nor windres here to read the version" \
+        "resource (given '${goboard[0]}' and '${goboard[1]}')"
+    if [ -n "$exiftool" ]; then
+        copyright=$(copyright_line "$GOBOARD_LICENSE")
+        cat >"$work/want" <<EOF
 FileVersionNumber: $GOBOARD_VERSION.0
 ProductVersionNumber: $GOBOARD_VERSION.0
 FileVersion: $GOBOARD_VERSION
@@ -241,12 +247,32 @@ OriginalFileName: goboard.exe
 ProductName: goboard
 LegalCopyright: $copyright
 EOF
-    "$exiftool" -S -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion \
-        -OriginalFileName -ProductName -LegalCopyright "$program" >"$work/got" ||
-        fail "version-resource: $exiftool could not read $program"
-    diff "$work/want" "$work/got" >&2 || fail "version-resource: not the expected version resource"
-    "$exiftool" -S -FileDescription "$program" | grep -q '^FileDescription: .' ||
-        fail "version-resource: no FileDescription"
+        "$exiftool" -S -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion \
+            -OriginalFileName -ProductName -LegalCopyright "$program" >"$work/got" ||
+            fail "version-resource: $exiftool could not read $program"
+        diff "$work/want" "$work/got" >&2 || fail "version-resource: not the expected version resource"
+        "$exiftool" -S -FileDescription "$program" | grep -q '^FileDescription: .' ||
+            fail "version-resource: no FileDescription"
+    else
+        echo "no exiftool here: the version resource is read by windres alone"
+    fi
+    if [ -n "$windres" ]; then
+        "$windres" -i "$program" -O rc >"$work/rc" || fail "version-resource: $windres could not read $program"
+        # description BLOCK: the FileDescription of the language block BLOCK, with the UTF-16
+        # escapes that windres writes decoded.
+        description() {
+            sed -n "/BLOCK \"$1\"/,/END/s/^ *VALUE \"FileDescription\", L*\"\(.*\)\"$/\1/p" "$work/rc" |
+                perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'
+        }
+        grep -q 'VALUE "Translation", 0x409, 1200, 0x804, 1200$' "$work/rc" ||
+            fail "version-resource: the translations are not U.S. English and Simplified Chinese"
+        [ "$(description 040904B0)" = "Draws a Go board as GBK text" ] ||
+            fail "version-resource: the English description is '$(description 040904B0)'"
+        [ "$(description 080404B0)" = "以 GBK 文本画出一张围棋棋盘" ] ||
+            fail "version-resource: the Chinese description is '$(description 080404B0)'"
+    else
+        echo "no windres here: the Simplified Chinese block is not read"
+    fi
     ;;
 empty-root)
     # A static program runs where there is nothing else at all: a root that holds only the program.
