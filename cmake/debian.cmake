@@ -46,7 +46,7 @@ time_at(release_time ${release_epoch} "%a, %d %b %Y %H:%M:%S +0000")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in debian/changelog @ONLY)
 
 # Debian's packages hold compressed man pages and change logs, without a name or time in them.
-configure_file(docs/goboard.6 debian/goboard.6 COPYONLY)
+configure_file(${PROJECT_BINARY_DIR}/goboard.6 debian/goboard.6 COPYONLY)
 add_custom_command(OUTPUT debian/changelog.gz debian/goboard.6.gz
                    COMMAND gzip -9nkf changelog goboard.6
                    WORKING_DIRECTORY debian

@@ -2,8 +2,8 @@
 # a tarball. A package built twice from the same commit is the same bytes.
 
 # This version's entry of CHANGELOG.md, dated by hand. Its day dates the packaged files and the
-# archives unless the builder sets SOURCE_DATE_EPOCH: the same version then gives the same bytes
-# from a git clone and from a tree without git.
+# archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the same bytes
+# whenever it is built.
 include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -15,16 +15,25 @@ endif()
 set(CPACK_PACKAGE_CONTACT "goboard developers <goboard@example.org>"
     CACHE STRING "Maintainer of the packages, as Name <address>")
 
-# Every package holds the README with its picture, where the README's link finds it.
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/board.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
+# Linux packages put them where the system looks for them.
+if(WIN32)
+  set(program_dir .)
+  set(doc_dir .)
+else()
+  set(program_dir ${CMAKE_INSTALL_BINDIR})
+  set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+# Every package holds the READMEs with their picture, where their links find it.
+install(FILES README.md README.zh-CN.md DESTINATION ${doc_dir})
+install(FILES docs/board.png DESTINATION ${doc_dir}/docs)
 if(GOBOARD_DEBIAN)
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 else()
-  install(TARGETS goboard)
-  install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
+  install(FILES LICENSE CHANGELOG.md DESTINATION ${doc_dir})
   if(NOT WIN32)
-    install(FILES docs/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${PROJECT_BINARY_DIR}/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   endif()
 endif()
 

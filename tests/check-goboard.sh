@@ -161,9 +161,12 @@ close-error)
     fi
     ;;
 terminal-write-error)
-    # On a terminal stdio writes line by line, so a failed first write (a terminal that hung up)
-    # is seen by that write alone: the later writes and the close succeed, and only the stream's
-    # error flag keeps the failure. Its reason is not known by then, so the message gives none.
+    # On a terminal stdio writes line by line, and the C library drops a line whose write fails. So
+    # when a write fails early, the flush and the close at the end have nothing of it left to
+    # write and succeed, and only the stream's error flag keeps the failure; its reason is not
+    # known by then, so the message gives none. A terminal that hung up fails every write and ends
+    # the same way (seen with every write made to fail). Here only the first write fails, which
+    # also shows that the program goes on to write the rest.
     needs_strace
     command -v script >/dev/null || skip "no script(1) here to give the program a terminal"
     printf -v run '%q ' strace -o "$work/trace" -e trace=write -e inject=write:error=EIO:when=1 \

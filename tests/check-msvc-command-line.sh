@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Configures the project for Windows with clang-cl, which takes MSVC's command line as cl does, and
 # checks the commands that would build goboard.exe: MSVC's flags, the C runtime linked in (-MT, or
-# -MTd for Debug) and /Brepro, and none of the GNU flags. Nothing is compiled, so no Windows SDK is
-# needed; Ninja Multi-Config gives the Release and the Debug commands from one configure.
+# -MTd for Debug) and /Brepro, and none of the GNU flags. goboard.cpp is not compiled (the configure
+# compiles only CMake's own probe files, into a static library), so no Windows SDK is needed; Ninja
+# Multi-Config gives the Release and the Debug commands from one configure.
 #
 #   check-msvc-command-line.sh    (needs clang-cl-14, lld-link, llvm-rc and ninja)
 set -euo pipefail

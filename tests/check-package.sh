@@ -38,8 +38,8 @@ for package in "$@"; do
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
         program=games/goboard
-        expect_files "$name" "$contents" $doc/README.md $doc/docs/board.png $doc/copyright \
-            $doc/changelog.gz share/man/man6/goboard.6.gz
+        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
+            $doc/copyright $doc/changelog.gz share/man/man6/goboard.6.gz
         copyright=$(copyright_line "$tests/../LICENSE")
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
@@ -49,13 +49,14 @@ for package in "$@"; do
         kind=tarball program=bin/goboard
         ;;&
     *.zip)
-        kind=zip program=bin/goboard.exe
+        # As Windows users expect: the program at the top of the folder, beside its documents.
+        kind=zip program=goboard.exe doc=.
         ;;&
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
-        expect_files "$name" "$contents" $doc/README.md $doc/docs/board.png $doc/LICENSE \
-            $doc/CHANGELOG.md
+        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
+            $doc/LICENSE $doc/CHANGELOG.md
         [ $kind = tarball ] && expect_files "$name" "$contents" share/man/man6/goboard.6
         ;;
     *)
