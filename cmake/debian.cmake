@@ -1,30 +1,9 @@
-# The Debian package's build: the program made with the flags of a Debian package build and
-# installed where Debian puts its games, with its copyright file and change log in Debian's formats
-# and its man page gzipped, all made from the files of the source tree.
+# The Debian package's build: the program made with the flags of a Debian package build
+# (hardening.cmake) and installed where Debian puts its games, with its copyright file and change
+# log in Debian's formats and its man page gzipped, all made from the files of the source tree.
 
-# The Debian architecture that the compiler builds for (amd64, or arm64 for a cross build), from
-# the GNU system type that it names.
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
-                OUTPUT_VARIABLE gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND dpkg-architecture -t ${gnu_type} -q DEB_HOST_ARCH
-                OUTPUT_VARIABLE debian_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
-                COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
-
-# Every hardening feature: fortified functions, stack protector, full RELRO with immediate binding,
-# as dpkg-buildflags gives them for that architecture.
-foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
-  # dpkg-buildflags maps the directory it runs in out of the debug information.
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${debian_architecture}
-            DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
-  separate_arguments(debian_${kind} UNIX_COMMAND "${flags}")
-endforeach()
-target_compile_options(goboard PRIVATE ${debian_CPPFLAGS} ${debian_CXXFLAGS})
-target_link_options(goboard PRIVATE ${debian_LDFLAGS})
 
 # copyright: the licence's holder and terms in the machine-readable format, whose continuation
 # lines begin with a space and in which an empty line is written " .". Blanks at the ends of the

@@ -1,5 +1,5 @@
-# Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN) or
-# a tarball. A package built twice from the same commit is the same bytes.
+# Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN), an
+# RPM (GOBOARD_RPM) or a tarball. A package built twice from the same commit is the same bytes.
 
 # This version's entry of CHANGELOG.md, dated by hand. Its day dates the packaged files and the
 # archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the same bytes
@@ -12,8 +12,14 @@ else()
   set(source_date_epoch ${release_epoch})
 endif()
 
+# Settings for whoever publishes the packages. The defaults are in example.org, a domain reserved
+# for examples, so that none of them can be taken for a real address.
 set(CPACK_PACKAGE_CONTACT "goboard developers <goboard@example.org>"
     CACHE STRING "Maintainer of the packages, as Name <address>")
+set(GOBOARD_HOMEPAGE "https://goboard.example.org/"
+    CACHE STRING "The project's home page, which the RPMs and the Windows manifests name")
+set(GOBOARD_RELEASES_URL "https://goboard.example.org/releases"
+    CACHE STRING "Where each release's packages are published, in a folder named after its version")
 
 # A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
 # Linux packages put them where the system looks for them.
@@ -29,6 +35,8 @@ install(FILES README.md README.zh-CN.md DESTINATION ${doc_dir})
 install(FILES docs/board.png DESTINATION ${doc_dir}/docs)
 if(GOBOARD_DEBIAN)
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
+elseif(GOBOARD_RPM)
+  include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
   install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
   install(FILES LICENSE CHANGELOG.md DESTINATION ${doc_dir})
@@ -41,6 +49,8 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 elseif(GOBOARD_DEBIAN)
   set(CPACK_GENERATOR DEB)
+elseif(GOBOARD_RPM)
+  set(CPACK_GENERATOR RPM)
 else()
   set(CPACK_GENERATOR TGZ)
 endif()
@@ -54,6 +64,7 @@ The picture is in GBK (code page 936) because it is made for the
 console of a Simplified Chinese Windows, which decodes GBK and draws
 each glyph two columns wide, so that the board lines up. On a UTF-8
 terminal, view it through iconv -f GBK -t UTF-8.")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 # The same modes at any umask.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Opens each package given and checks what it holds: the program where the package's system looks
-# for it, the README and its picture, the licence, the change log and, on Linux, the man page.
+# for it, the READMEs and their picture, the licence, the change log and, on Linux, the man page.
 # Checks the package against the .sha256 file beside it, and runs its program through the board
 # check and the /dev/full check (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root).
 #
-#   check-package.sh PACKAGE...    (.tar.gz, .deb or .zip, as CPack makes them)
+#   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
 set -u
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
@@ -44,6 +44,22 @@ for package in "$@"; do
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
         [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
+        ;;
+    *.rpm)
+        kind=rpm
+        # As Fedora ships a command: /usr/bin, the licence marked as such, and Requires from rpm's
+        # dependency generator that name the C library alone.
+        (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) && contents=$contents/usr
+        program=bin/goboard
+        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
+            $doc/CHANGELOG.md share/licenses/goboard/LICENSE share/man/man6/goboard.6.gz
+        [ "$(rpm -qp --licensefiles "$package" 2>/dev/null)" = /usr/share/licenses/goboard/LICENSE ] ||
+            fail "$name: LICENSE is not its licence file"
+        rpm -qp --requires "$package" 2>/dev/null >"$work/requires"
+        grep -q '^libc\.so\.6(GLIBC_[0-9.]*)(64bit)$' "$work/requires" ||
+            fail "$name: does not require the C library's symbol versions"
+        grep -v -e '^libc\.so\.6(.*)(64bit)$' -e '^rtld(GNU_HASH)$' -e '^rpmlib(' "$work/requires" >&2 &&
+            fail "$name: requires more than the C library (above)"
         ;;
     *.tar.gz)
         kind=tarball program=bin/goboard
@@ -92,7 +108,7 @@ for package in "$@"; do
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
         case $name in
-        *-aarch64.tar.gz | *_arm64.deb) machine=AArch64 emulator=qemu-aarch64 ;;
+        *-aarch64.tar.gz | *_arm64.deb | *.aarch64.rpm) machine=AArch64 emulator=qemu-aarch64 ;;
         *) machine=X86-64 emulator= ;;
         esac
         run=($emulator "$contents/$program")
@@ -116,6 +132,38 @@ for package in "$@"; do
             bash "$tests/check-goboard.sh" empty-root "$contents/$program" &&
                 echo "$name: $program is static and draws the board in an empty root" ||
                 fail "$name: $program does not draw the board in an empty root"
+        fi
+    fi
+    # The Debian packages' and the RPMs' programs are hardened: PIE, full RELRO with immediate
+    # binding, fortified functions. (lintian checks the Debian packages too; rpmlint sees only PIE.)
+    if [ $kind = deb ] || [ $kind = rpm ]; then
+        readelf -h "$contents/$program" | grep -q '^ *Type: *DYN' || fail "$name: $program is not PIE"
+        readelf -l "$contents/$program" | grep -q ' GNU_RELRO ' || fail "$name: $program has no RELRO"
+        readelf -d "$contents/$program" | grep -q '(FLAGS).*BIND_NOW' ||
+            fail "$name: $program does not bind immediately"
+        readelf -W --dyn-syms "$contents/$program" | grep -q ' __[a-z]*_chk' ||
+            fail "$name: $program calls no fortified function"
+    fi
+    # Installed into a scratch root and removed again, the RPM leaves none of its files or
+    # directories behind. That root has no C library for rpm to find, hence --nodeps, and may be of
+    # another processor than the package, hence --ignorearch. rpm's own database, which Debian's
+    # rpm keeps in the home folder under the root, stays.
+    if [ $kind = rpm ]; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "$name: not installed into a scratch root, which needs root"
+        else
+            root=$work/root-$name
+            mkdir "$root"
+            rpm -qpl "$package" 2>/dev/null >"$work/owned"
+            rpm --root "$root" -i --nodeps --ignorearch "$package" >"$work/rpm.log" 2>&1 ||
+                { cat "$work/rpm.log" >&2; fail "$name: rpm -i failed"; }
+            [ -x "$root/usr/bin/goboard" ] || fail "$name: rpm -i installed no /usr/bin/goboard"
+            rpm --root "$root" -e goboard >"$work/rpm.log" 2>&1 ||
+                { cat "$work/rpm.log" >&2; fail "$name: rpm -e failed"; }
+            while read -r path; do
+                [ -e "$root$path" ] || [ -L "$root$path" ] && fail "$name: rpm -e left $path"
+            done <"$work/owned"
+            echo "$name: installed with rpm and removed, $(wc -l <"$work/owned") paths, none left"
         fi
     fi
 done

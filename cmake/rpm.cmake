@@ -1,0 +1,52 @@
+# The RPM's build: the program made with the flags of a Debian package build (hardening.cmake) and
+# laid out as Fedora ships a command: /usr/bin/goboard, the man page gzipped, the READMEs with
+# their picture and CHANGELOG.md as documentation, LICENSE as the licence. rpmbuild's own
+# dependency generator gives its Requires, which are the C library's symbol versions alone.
+
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
+# CPack would name the build machine's processor, not the cross compiler's.
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT) # goboard-<version>-1.<architecture>.rpm
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})
+set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+# The maintainer's name, as the vendor.
+string(REGEX REPLACE " *<.*" "" CPACK_RPM_PACKAGE_VENDOR "${CPACK_PACKAGE_CONTACT}")
+
+# The man page gzipped here, as Debian's does: Debian's brp-compress, which rpmbuild runs, needs
+# bash but starts with #!/bin/sh, and under dash it fails without saying so.
+configure_file(${PROJECT_BINARY_DIR}/goboard.6 rpm/goboard.6 COPYONLY)
+add_custom_command(OUTPUT rpm/goboard.6.gz
+                   COMMAND gzip -9nkf goboard.6
+                   WORKING_DIRECTORY rpm
+                   DEPENDS ${PROJECT_BINARY_DIR}/rpm/goboard.6
+                   VERBATIM)
+add_custom_target(rpm-files ALL DEPENDS rpm/goboard.6.gz)
+
+install(TARGETS goboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/rpm/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard)
+set(rpm_doc /usr/${CMAKE_INSTALL_DOCDIR})
+set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE"
+    "%doc ${rpm_doc}/README.md" "%doc ${rpm_doc}/README.zh-CN.md" "%doc ${rpm_doc}/docs/board.png"
+    "%doc ${rpm_doc}/CHANGELOG.md")
+# The directories that the package alone owns; the system's own (/usr/bin and the like) are left
+# out by CPack's defaults.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man6
+    /usr/share/licenses)
+
+# %changelog: this version's entry of CHANGELOG.md, whose items are already in RPM's form ("- "
+# and lines that go on indented), signed on the entry's day by the maintainer.
+time_at(rpm_release_day ${release_epoch} "%a %b %d %Y")
+file(CONFIGURE OUTPUT rpm/changelog CONTENT
+     "* ${rpm_release_day} ${CPACK_PACKAGE_CONTACT} - ${PROJECT_VERSION}-1\n${release_items}\n")
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
+
+# The maintainer as the packager. Two builds give the same bytes: the build time and the files' times from SOURCE_DATE_EPOCH, and
+# no build host's name.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
