@@ -3,7 +3,8 @@
 # list of items: each item's first line begins with "- ", its further lines with two spaces, and
 # blank lines may stand between them. Anything else stops the configure with a message that names
 # the line. Sets in the caller's scope:
-#   release_epoch  the heading's day at 00:00 UTC, in seconds since 1970
+#   release_day    the heading's day, YYYY-MM-DD
+#   release_epoch  that day at 00:00 UTC, in seconds since 1970
 #   release_items  the body with blank lines left out, one line of the entry per line
 function(read_changelog_entry file version)
   file(READ ${file} text)
@@ -82,6 +83,7 @@ function(read_changelog_entry file version)
   if(NOT day_again STREQUAL release_day)
     message(FATAL_ERROR "${heading}: ${release_day}, the day of ${version}, is not in the calendar")
   endif()
+  set(release_day ${release_day} PARENT_SCOPE)
   set(release_epoch ${epoch} PARENT_SCOPE)
   string(STRIP "${items}" items)
   set(release_items "${items}" PARENT_SCOPE)

@@ -20,6 +20,10 @@ set(GOBOARD_HOMEPAGE "https://goboard.example.org/"
     CACHE STRING "The project's home page, which the RPMs and the Windows manifests name")
 set(GOBOARD_RELEASES_URL "https://goboard.example.org/releases"
     CACHE STRING "Where each release's packages are published, in a folder named after its version")
+# The licence of LICENSE by its SPDX name, and the maintainer's name, which the RPMs give as their
+# vendor and the Windows manifests as the publisher.
+set(license_name MIT)
+string(REGEX REPLACE " *<.*" "" publisher "${CPACK_PACKAGE_CONTACT}")
 
 # A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
 # Linux packages put them where the system looks for them.
@@ -65,6 +69,30 @@ console of a Simplified Chinese Windows, which decodes GBK and draws
 each glyph two columns wide, so that the board lines up. On a UTF-8
 terminal, view it through iconv -f GBK -t UTF-8.")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+
+# What tools/make-manifests puts into the winget and Scoop manifests of the ZIPs, as JSON: the
+# package's name, version, day, publisher, licence, descriptions, addresses, and what a Windows
+# user must know to run it.
+if(WIN32)
+  set(windows_console_note
+      "goboard writes GBK: run it in a console set to code page 936 (chcp 936), where it draws the board.")
+  string(REGEX REPLACE "\n\n.*" "" summary_paragraph "${CPACK_PACKAGE_DESCRIPTION}")
+  string(REPLACE "\n" " " summary_paragraph "${summary_paragraph}")
+  set(facts "{}")
+  foreach(fact IN ITEMS name:PROJECT_NAME version:PROJECT_VERSION description:PROJECT_DESCRIPTION
+                        long_description:summary_paragraph console_note:windows_console_note
+                        publisher:publisher homepage:GOBOARD_HOMEPAGE releases_url:GOBOARD_RELEASES_URL
+                        license:license_name release_day:release_day)
+    string(REPLACE ":" ";" fact "${fact}")
+    list(GET fact 0 key)
+    list(GET fact 1 variable)
+    # A JSON string: backslashes and quotes escaped.
+    string(REPLACE "\\" "\\\\" value "${${variable}}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    string(JSON facts SET "${facts}" ${key} "\"${value}\"")
+  endforeach()
+  file(CONFIGURE OUTPUT manifest-facts.json CONTENT "${facts}\n")
+endif()
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 # The same modes at any umask.

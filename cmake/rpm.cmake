@@ -7,12 +7,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 # CPack would name the build machine's processor, not the cross compiler's.
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT) # goboard-<version>-1.<architecture>.rpm
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_LICENSE ${license_name})
 set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})
 set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
-# The maintainer's name, as the vendor.
-string(REGEX REPLACE " *<.*" "" CPACK_RPM_PACKAGE_VENDOR "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_RPM_PACKAGE_VENDOR ${publisher})
 
 # The man page gzipped here, as Debian's does: Debian's brp-compress, which rpmbuild runs, needs
 # bash but starts with #!/bin/sh, and under dash it fails without saying so.
