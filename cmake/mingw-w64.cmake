@@ -20,5 +20,10 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
 else()
   set(wine_loader wine)
 endif()
-find_program(WINE ${wine_loader} HINTS /usr/lib/wine REQUIRED)
+find_program(WINE ${wine_loader} HINTS /usr/lib/wine)
+if(NOT WINE)
+  message(FATAL_ERROR "The tests run goboard.exe under Wine's ${wine_loader} loader, which is not "
+                      "here: apt-get install wine wine64, and wine32:i386 for 32-bit Windows "
+                      "(docs/DEVELOPING.md, Cross-building on Debian)")
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
