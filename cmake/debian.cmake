@@ -1,6 +1,6 @@
 # The Debian package's build: the program made with the flags of a Debian package build
 # (hardening.cmake) and installed where Debian puts its games, with its copyright file and change
-# log in Debian's formats and its man page gzipped, all made from the files of the source tree.
+# log in Debian's formats, all made from the files of the source tree.
 
 include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
@@ -24,14 +24,13 @@ string(REGEX REPLACE "(^|\n)- " "\\1  * " changes "${changes}")
 time_at(release_time ${release_epoch} "%a, %d %b %Y %H:%M:%S +0000")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in debian/changelog @ONLY)
 
-# Debian's packages hold compressed man pages and change logs, without a name or time in them.
-configure_file(${PROJECT_BINARY_DIR}/goboard.6 debian/goboard.6 COPYONLY)
-add_custom_command(OUTPUT debian/changelog.gz debian/goboard.6.gz
-                   COMMAND gzip -9nkf changelog goboard.6
+# Debian's packages hold compressed change logs, without a name or time in them.
+add_custom_command(OUTPUT debian/changelog.gz
+                   COMMAND gzip -9nkf changelog
                    WORKING_DIRECTORY debian
-                   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog ${PROJECT_BINARY_DIR}/debian/goboard.6
+                   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog
                    VERBATIM)
-add_custom_target(debian-files ALL DEPENDS debian/changelog.gz debian/goboard.6.gz)
+add_custom_target(debian-files ALL DEPENDS debian/changelog.gz)
 
 install(TARGETS goboard RUNTIME DESTINATION games)
 # A stripped install (as CPack makes) strips as Debian's dh_strip does, which also takes out the
@@ -42,6 +41,5 @@ install(CODE "
                             \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/goboard
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
-install(FILES ${PROJECT_BINARY_DIR}/debian/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -23,4 +23,3 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
 endforeach()
 target_compile_options(goboard PRIVATE ${debian_CPPFLAGS} ${debian_CXXFLAGS})
 target_link_options(goboard PRIVATE ${debian_LDFLAGS})
-

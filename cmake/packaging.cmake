@@ -25,6 +25,17 @@ set(GOBOARD_RELEASES_URL "https://goboard.example.org/releases"
 set(license_name MIT)
 string(REGEX REPLACE " *<.*" "" publisher "${CPACK_PACKAGE_CONTACT}")
 
+# The long description, its lines short enough for a Debian package's control file.
+set(CPACK_PACKAGE_DESCRIPTION
+    "goboard writes one fixed picture of a Go board as text and exits: a
+title, an 18 by 18 board in box-drawing glyphs with six black and six
+white stones, five lines of rules text beside it and a closing banner.
+
+The picture is in GBK (code page 936) because it is made for the
+console of a Simplified Chinese Windows, which decodes GBK and draws
+each glyph two columns wide, so that the board lines up. On a UTF-8
+terminal, view it through iconv -f GBK -t UTF-8.")
+
 # A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
 # Linux packages put them where the system looks for them.
 if(WIN32)
@@ -37,6 +48,13 @@ endif()
 # Every package holds the READMEs with their picture, where their links find it.
 install(FILES README.md README.zh-CN.md DESTINATION ${doc_dir})
 install(FILES docs/board.png DESTINATION ${doc_dir}/docs)
+# The Debian packages and the RPMs hold the man page gzipped, without a name or time in it.
+if(GOBOARD_DEBIAN OR GOBOARD_RPM)
+  add_custom_command(OUTPUT goboard.6.gz COMMAND gzip -9nkf goboard.6
+                     DEPENDS ${PROJECT_BINARY_DIR}/goboard.6 VERBATIM)
+  add_custom_target(man-page-gz ALL DEPENDS goboard.6.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
 if(GOBOARD_DEBIAN)
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 elseif(GOBOARD_RPM)
@@ -58,17 +76,6 @@ elseif(GOBOARD_RPM)
 else()
   set(CPACK_GENERATOR TGZ)
 endif()
-# The long description, its lines short enough for a Debian package's control file.
-set(CPACK_PACKAGE_DESCRIPTION
-    "goboard writes one fixed picture of a Go board as text and exits: a
-title, an 18 by 18 board in box-drawing glyphs with six black and six
-white stones, five lines of rules text beside it and a closing banner.
-
-The picture is in GBK (code page 936) because it is made for the
-console of a Simplified Chinese Windows, which decodes GBK and draws
-each glyph two columns wide, so that the board lines up. On a UTF-8
-terminal, view it through iconv -f GBK -t UTF-8.")
-set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 
 # What tools/make-manifests puts into the winget and Scoop manifests of the ZIPs, as JSON: the
 # package's name, version, day, publisher, licence, descriptions, addresses, and what a Windows

@@ -1,7 +1,9 @@
 # The RPM's build: the program made with the flags of a Debian package build (hardening.cmake) and
-# laid out as Fedora ships a command: /usr/bin/goboard, the man page gzipped, the READMEs with
-# their picture and CHANGELOG.md as documentation, LICENSE as the licence. rpmbuild's own
-# dependency generator gives its Requires, which are the C library's symbol versions alone.
+# laid out as Fedora ships a command: /usr/bin/goboard, the man page gzipped (by the build, since
+# Debian's brp-compress, which rpmbuild runs, needs bash but starts with #!/bin/sh, and under dash
+# fails without saying so), the READMEs with their picture and CHANGELOG.md as documentation,
+# LICENSE as the licence. rpmbuild's own dependency generator gives its Requires, which are the C
+# library's symbol versions alone.
 
 include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 # CPack would name the build machine's processor, not the cross compiler's.
@@ -12,19 +14,9 @@ set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})
 set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_VENDOR ${publisher})
-
-# The man page gzipped here, as Debian's does: Debian's brp-compress, which rpmbuild runs, needs
-# bash but starts with #!/bin/sh, and under dash it fails without saying so.
-configure_file(${PROJECT_BINARY_DIR}/goboard.6 rpm/goboard.6 COPYONLY)
-add_custom_command(OUTPUT rpm/goboard.6.gz
-                   COMMAND gzip -9nkf goboard.6
-                   WORKING_DIRECTORY rpm
-                   DEPENDS ${PROJECT_BINARY_DIR}/rpm/goboard.6
-                   VERBATIM)
-add_custom_target(rpm-files ALL DEPENDS rpm/goboard.6.gz)
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 
 install(TARGETS goboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/rpm/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard)
 set(rpm_doc /usr/${CMAKE_INSTALL_DOCDIR})
@@ -43,8 +35,8 @@ file(CONFIGURE OUTPUT rpm/changelog CONTENT
      "* ${rpm_release_day} ${CPACK_PACKAGE_CONTACT} - ${PROJECT_VERSION}-1\n${release_items}\n")
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
 
-# The maintainer as the packager. Two builds give the same bytes: the build time and the files' times from SOURCE_DATE_EPOCH, and
-# no build host's name.
+# The maintainer as the packager. Two builds give the same bytes: the build time and the files'
+# times from SOURCE_DATE_EPOCH, and no build host's name.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1

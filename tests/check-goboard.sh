@@ -6,9 +6,8 @@
 # COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
 # case it is the objdump or dumpbin to use followed by the program file, for version-resource the
 # exiftool and the windres to use followed by the program file, and for empty-root the program
-# file. A tool that is
-# not there (an empty name, CMake's NAME-NOTFOUND, a missing strace and the like) skips the case
-# with status 77, and the case says why.
+# file. A tool that is not there (an empty name, CMake's NAME-NOTFOUND, a missing strace and the
+# like) skips the case with status 77, and the case says why.
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
