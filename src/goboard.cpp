@@ -182,7 +182,12 @@ int main()
     // flag, and its reason may be lost by now, so none is given.
     const bool earlier_write_failed = std::ferror(stdout) != 0;
     if (std::fflush(stdout) != 0 || std::fclose(stdout) != 0) {
-        std::fprintf(stderr, "goboard: write error: %s\n", std::strerror(errno));
+        // In pieces rather than by fprintf, which would link MinGW-w64's printf engine, and the
+        // floating-point conversions it carries, into goboard.exe.
+        const char* reason = std::strerror(errno);
+        std::fputs("goboard: write error: ", stderr);
+        std::fputs(reason, stderr);
+        std::fputc('\n', stderr);
         return 1;
     }
     if (earlier_write_failed) {
