@@ -36,6 +36,9 @@ console of a Simplified Chinese Windows, which decodes GBK and draws
 each glyph two columns wide, so that the board lines up. On a UTF-8
 terminal, view it through iconv -f GBK -t UTF-8.")
 
+# The notices of the libraries linked into the program, for the tarballs and the ZIPs.
+include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
+
 # A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
 # Linux packages put them where the system looks for them.
 if(WIN32)
@@ -61,7 +64,7 @@ elseif(GOBOARD_RPM)
   include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
   install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
-  install(FILES LICENSE CHANGELOG.md DESTINATION ${doc_dir})
+  install(FILES LICENSE ${notice_files} CHANGELOG.md DESTINATION ${doc_dir})
   if(NOT WIN32)
     install(FILES ${PROJECT_BINARY_DIR}/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   endif()
@@ -104,6 +107,12 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 # The same modes at any umask.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
+if(WIN32)
+  # goboard.exe signed as it is packed, when tools/release gives CPack a certificate; the
+  # signature names the home page.
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
+  set(CPACK_GOBOARD_HOMEPAGE ${GOBOARD_HOMEPAGE})
+endif()
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
 if(NOT WIN32)
   # The tarballs' names tell the processors apart: goboard-<version>-Linux-x86_64.tar.gz.
@@ -123,3 +132,7 @@ if(GOBOARD_DEBIAN)
 endif()
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "${cpack_environment}")
 include(CPack)
+# The source tarball is tools/release's, git archive's tree of the commit. CPack would pack the
+# source folder as it is, with whatever lies in it, and gives the build a package_source target
+# only when its source configuration is there.
+file(REMOVE ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
