@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens each package given and checks what it holds: the program where the package's system looks
 # for it, the READMEs and their picture, the licence, the change log and, on Linux, the man page.
-# Checks the package against the .sha256 file beside it, and runs its program through the board,
+# Checks the package against the .sha256 file beside it (or its release folder's SHA256SUMS), and runs its program through the board,
 # /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
 # hardened, and an RPM must install into a scratch root and be removed from it cleanly.
@@ -29,8 +29,12 @@ for package in "$@"; do
     name=$(basename "$package")
     contents=$work/$name
     mkdir -p "$contents"
-    (cd "$(dirname "$package")" && sha256sum --quiet -c "$name.sha256") ||
-        fail "$package: does not match $name.sha256"
+    # Its checksum in the .sha256 file beside it that CPack writes, or in a release folder's
+    # SHA256SUMS.
+    checksums=$name.sha256
+    [ -f "$package.sha256" ] || checksums=SHA256SUMS
+    (cd "$(dirname "$package")" && awk -v name="$name" '$2 == name' "$checksums" | sha256sum --quiet -c) ||
+        fail "$package: does not match $checksums"
 
     doc=share/doc/goboard
     case $name in
@@ -142,8 +146,14 @@ for package in "$@"; do
         readelf -l "$contents/$program" | grep -q ' GNU_RELRO ' || fail "$name: $program has no RELRO"
         readelf -d "$contents/$program" | grep -q '(FLAGS).*BIND_NOW' ||
             fail "$name: $program does not bind immediately"
-        readelf -W --dyn-syms "$contents/$program" | grep -q ' __[a-z]*_chk' ||
-            fail "$name: $program calls no fortified function"
+        # Fortified as lintian reads it: the program calls none of the C library's functions that
+        # have a checked form (__NAME_chk) in its plain form. goboard calls none of those at all.
+        readelf -W --dyn-syms "$(gcc -print-file-name=libc.so.6)" |
+            awk '{ sub(/@.*/, "", $8) } $8 ~ /^__.+_chk$/ { print substr($8, 3, length($8) - 6) }' \
+                >"$work/checkable"
+        readelf -W --dyn-syms "$contents/$program" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' |
+            grep -Fx -f "$work/checkable" >"$work/unfortified" &&
+            fail "$name: $program calls $(tr '\n' ' ' <"$work/unfortified")unfortified"
     fi
     # Installed into a scratch root and removed again, the RPM leaves none of its files or
     # directories behind. That root has no C library for rpm to find, hence --nodeps, and may be of
