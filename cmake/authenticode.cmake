@@ -1,8 +1,9 @@
 # Run by CPack before it packs a ZIP, after package-modes.cmake. Given a code-signing certificate
-# (as tools/release gives it: cpack -D GOBOARD_AUTHENTICODE_PKCS12=FILE
-# -D GOBOARD_AUTHENTICODE_PASSWORD_FILE=FILE, and optionally -D GOBOARD_AUTHENTICODE_TIMESTAMP_URL=URL),
-# it signs goboard.exe with Authenticode (SHA-256) as the ZIP will hold it: CPack has stripped it
-# by now, and a signature made before the strip would not survive it. Without one it does nothing.
+# as tools/release gives it (cpack -D GOBOARD_AUTHENTICODE_PKCS12=FILE
+# -D GOBOARD_AUTHENTICODE_PASSWORD_FILE=FILE, and optionally
+# -D GOBOARD_AUTHENTICODE_TIMESTAMP_URL=URL), it signs goboard.exe with Authenticode (SHA-256) as
+# the ZIP will hold it: CPack has stripped it by now, and a signature made before the strip would
+# not survive it. Without a certificate it does nothing.
 if(DEFINED CPACK_PACKAGE_FILES OR NOT DEFINED GOBOARD_AUTHENTICODE_PKCS12)
   return()
 endif()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Opens each package given and checks what it holds: the program where the package's system looks
 # for it, the READMEs and their picture, the licence, the change log and, on Linux, the man page.
-# Checks the package against the .sha256 file beside it (or its release folder's SHA256SUMS), and runs its program through the board,
-# /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
-# x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
-# hardened, and an RPM must install into a scratch root and be removed from it cleanly.
+# Checks the package against the .sha256 file beside it or its release folder's SHA256SUMS, and runs
+# its program through the board, /dev/full and last-write checks (the Windows one under Wine, the
+# arm64 ones under qemu-user, the x86-64 tarball's also in an empty root). The Debian packages' and
+# the RPMs' programs must be hardened, and an RPM must install into a scratch root and be removed
+# from it cleanly.
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
 set -u
@@ -33,7 +34,8 @@ for package in "$@"; do
     # SHA256SUMS.
     checksums=$name.sha256
     [ -f "$package.sha256" ] || checksums=SHA256SUMS
-    (cd "$(dirname "$package")" && awk -v name="$name" '$2 == name' "$checksums" | sha256sum --quiet -c) ||
+    (cd "$(dirname "$package")" && awk -v name="$name" '$2 == name' "$checksums" |
+        sha256sum --quiet -c) ||
         fail "$package: does not match $checksums"
 
     doc=share/doc/goboard
@@ -151,7 +153,8 @@ for package in "$@"; do
         readelf -W --dyn-syms "$(gcc -print-file-name=libc.so.6)" |
             awk '{ sub(/@.*/, "", $8) } $8 ~ /^__.+_chk$/ { print substr($8, 3, length($8) - 6) }' \
                 >"$work/checkable"
-        readelf -W --dyn-syms "$contents/$program" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' |
+        readelf -W --dyn-syms "$contents/$program" |
+            awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' |
             grep -Fx -f "$work/checkable" >"$work/unfortified" &&
             fail "$name: $program calls $(tr '\n' ' ' <"$work/unfortified")unfortified"
     fi

@@ -54,7 +54,8 @@ for zip in "$release"/goboard-"$version"-win*.zip; do
     grep -rqi "$sha256" "$release/manifests/winget" || fail "the winget manifest lacks $name's hash"
     grep -qi "\"hash\": \"$sha256\"" "$release/manifests/scoop/goboard.json" ||
         fail "the Scoop manifest lacks $name's hash"
-    sha256sum -c --quiet <(sed "s|  |  $release/|" "$zip.sha256") || fail "$name.sha256 is not its hash"
+    sha256sum -c --quiet <(sed "s|  |  $release/|" "$zip.sha256") ||
+        fail "$name.sha256 is not its hash"
 done
 
 # The source tarball: the commit's files, each with the mode that git gives it at a umask of 022,
@@ -67,19 +68,32 @@ git archive --format=tar --prefix="goboard-$version/" "$commit" | tar -x -C "$wo
 diff -r "$work/archive" "$work/tarball" >&2 || fail "$tarball is not the tree of $commit (above)"
 tar -tvzf "$tarball" | grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx) ' >&2 &&
     fail "$tarball holds modes of another umask than 022 (above)"
+# Git is taken off the PATH and, since CMake looks for programs beyond the PATH too, hidden under
+# /dev/null in a mount namespace of the build's own where unshare can make one (as root).
 no_git=$work/no-git
 mkdir "$no_git"
 for program in /usr/bin/*; do
     [ "${program##*/}" = git ] || ln -s "$program" "$no_git/"
 done
+without_git=(env PATH="$no_git")
+if unshare --mount --propagation private true 2>/dev/null; then
+    without_git=(unshare --mount --propagation private
+        sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$(realpath "$(command -v git)")"
+        "${without_git[@]}")
+else
+    echo "git taken off the PATH only: unshare cannot make a mount namespace here"
+fi
 source_tree=$work/tarball/goboard-$version
-if (cd "$source_tree" && export PATH=$no_git && ! command -v git &&
+if (cd "$source_tree" && "${without_git[@]}" bash -c '! command -v git &&
     cmake --workflow --preset default &&
     for preset in windows windows-x86; do
-        cmake --preset "$preset" && cmake --build --preset "$preset" && cpack --preset "$preset"
-    done) >"$work/tarball.log" 2>&1; then
-    echo "$(basename "$tarball"): the tree of $commit, which builds and passes its tests without git"
+        cmake --preset $preset && cmake --build --preset $preset && cpack --preset $preset || exit
+    done') >"$work/tarball.log" 2>&1; then
+    echo "$(basename "$tarball"): the tree of $commit, which builds and passes its tests" \
+        "without git"
+    built=yes
 else
+    built=no
     tail -n 40 "$work/tarball.log" >&2
     fail "$tarball does not build and pass its tests without git"
 fi
@@ -87,14 +101,24 @@ fi
 # Each ZIP's goboard.exe: signed, verified against the CA, its version resource kept, and what
 # its signature covers is the unsigned program that the tarball builds.
 for preset in windows windows-x86; do
+    failed_before=$failures
     name=$(basename "$(ls build/"$preset"/goboard-"$version"-win*.zip)")
+    folder=${name%.zip}
     mkdir -p "$work/$preset/released" "$work/$preset/built"
     (cd "$work/$preset/released" && cmake -E tar xf "$release/$name")
-    (cd "$work/$preset/built" && cmake -E tar xf "$source_tree/build/$preset/$name")
-    folder=${name%.zip}
-    signed=$work/$preset/released/$folder/goboard.exe unsigned=$work/$preset/built/$folder/goboard.exe
+    signed=$work/$preset/released/$folder/goboard.exe
+    unsigned=$work/$preset/built/$folder/goboard.exe
     osslsigncode verify -CAfile "$ca" -in "$signed" >"$work/verify.log" 2>&1 ||
         { cat "$work/verify.log" >&2; fail "$name: goboard.exe does not verify"; }
+    GOBOARD_VERSION=$version GOBOARD_LICENSE=LICENSE GOBOARD_FIXTURE=tests/board.gbk \
+        bash tests/check-goboard.sh version-resource exiftool \
+        "$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' build/"$preset"/CMakeCache.txt)" "$signed" \
+        >/dev/null || fail "$name: the signed goboard.exe lost its version resource"
+    if [ $built = no ]; then
+        fail "$name: not compared with the program of the source tarball, which did not build"
+        continue
+    fi
+    (cd "$work/$preset/built" && cmake -E tar xf "$source_tree/build/$preset/$name")
     osslsigncode verify -CAfile "$ca" -in "$unsigned" >/dev/null 2>&1 &&
         fail "$name: the unsigned goboard.exe verifies too"
     osslsigncode extract-data -in "$signed" -out "$work/$preset/signed.data" >/dev/null &&
@@ -103,11 +127,9 @@ for preset in windows windows-x86; do
         fail "$name: what the signature covers is not the program that the source tarball builds"
     diff -r -x goboard.exe "$work/$preset/built" "$work/$preset/released" >&2 ||
         fail "$name: holds other files than the ZIP that the source tarball builds (above)"
-    GOBOARD_VERSION=$version GOBOARD_LICENSE=LICENSE GOBOARD_FIXTURE=tests/board.gbk bash tests/check-goboard.sh version-resource \
-        exiftool "$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' build/"$preset"/CMakeCache.txt)" \
-        "$signed" >/dev/null || fail "$name: the signed goboard.exe lost its version resource"
-    echo "$name: goboard.exe verifies, keeps its version resource, and is signed as the tarball" \
-        "builds it"
+    [ "$failures" -gt "$failed_before" ] ||
+        echo "$name: goboard.exe verifies, keeps its version resource, and is signed as the" \
+            "tarball builds it"
 done
 
 # linked_in MAP: each library file that the link map shows a part of in the program: the archives
@@ -121,6 +143,7 @@ linked_in() {
 # Each package holds the notice of every library linked into its program. A library that this
 # table does not know fails, until its notice is known and packed.
 for preset in "${presets[@]}"; do
+    failed_before=$failures
     map=build/$preset/goboard.map
     checksum=$(ls build/"$preset"/goboard?"$version"?*.sha256)
     package=$release/$(basename "${checksum%.sha256}")
@@ -151,7 +174,8 @@ for preset in "${presets[@]}"; do
         glibc)
             glibc_version=$(sed 's/^glibc //' build/"$preset"/c-library.txt)
             grep -q "built from Debian's glibc $glibc_version\." "$notice" 2>/dev/null ||
-                fail "$name: links the GNU C Library, and no NOTICE names Debian's glibc $glibc_version"
+                fail "$name: links the GNU C Library, and no NOTICE names Debian's glibc" \
+                    "$glibc_version"
             cmp -s "$(dirname "$notice")/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
                 fail "$name: links the GNU C Library, and holds no LGPL-2.1 beside its NOTICE"
             if [ -e "$release/glibc_$glibc_version.dsc" ] ||
@@ -170,7 +194,9 @@ for preset in "${presets[@]}"; do
             ;;
         esac
     done
-    echo "$name: carries the notices of what it links in (${needs[*]:-nothing that asks for one})"
+    [ "$failures" -gt "$failed_before" ] ||
+        echo "$name: carries the notices of what it links in" \
+            "(${needs[*]:-nothing that asks for one})"
 done
 
 # Without a key the command refuses, and writes nothing.
