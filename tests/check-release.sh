@@ -28,7 +28,7 @@ fi
 [ $# -eq 2 ] || { echo "usage: check-release.sh [--allow-missing-source] DIR CA" >&2; exit 2; }
 release=$(realpath "$1") ca=$(realpath "$2")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
-presets=(static static-arm64 debian debian-arm64 rpm rpm-arm64 windows windows-x86)
+presets=($(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p'))
 
 # The checksums, and their signature as a user checks it: with the release's key and no other.
 (cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS fails"
