@@ -123,8 +123,10 @@ for preset in windows windows-x86; do
         fail "$name: the unsigned goboard.exe verifies too"
     osslsigncode extract-data -in "$signed" -out "$work/$preset/signed.data" >/dev/null &&
         osslsigncode extract-data -in "$unsigned" -out "$work/$preset/unsigned.data" >/dev/null &&
-        cmp -s "$work/$preset/signed.data" "$work/$preset/unsigned.data" ||
+        cmp -s "$work/$preset/signed.data" "$work/$preset/unsigned.data" || {
         fail "$name: what the signature covers is not the program that the source tarball builds"
+        if command -v diffoscope >/dev/null; then diffoscope "$unsigned" "$signed" >&2 || true; fi
+    }
     diff -r -x goboard.exe "$work/$preset/built" "$work/$preset/released" >&2 ||
         fail "$name: holds other files than the ZIP that the source tarball builds (above)"
     [ "$failures" -gt "$failed_before" ] ||
