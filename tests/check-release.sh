@@ -98,6 +98,25 @@ else
     fail "$tarball does not build and pass its tests without git"
 fi
 
+# authenticode_digest PROGRAM: the Authenticode digest of PROGRAM, what a signature of it covers, as
+# osslsigncode verify calculates it. Debian 12's osslsigncode (2.5) has no extract-data, and
+# calculates the digest only of a signed program, so an unsigned one is signed first, with a
+# certificate made for the purpose.
+authenticode_digest() {
+    local program=$1
+    if ! osslsigncode verify -in "$program" 2>&1 | grep -q '^Calculated message digest'; then
+        [ -f "$work/digest.pem" ] ||
+            openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
+                -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
+        rm -f "$work/digest.exe"
+        osslsigncode sign -certs "$work/digest.pem" -key "$work/digest-key.pem" -h sha256 \
+            -in "$program" -out "$work/digest.exe" >/dev/null
+        program=$work/digest.exe
+    fi
+    osslsigncode verify -in "$program" 2>&1 |
+        sed -n 's/^Calculated message digest *: *\([0-9A-F]*\).*/\1/p' | head -n 1
+}
+
 # Each ZIP's goboard.exe: signed, verified against the CA, its version resource kept, and what
 # its signature covers is the unsigned program that the tarball builds.
 for preset in windows windows-x86; do
@@ -121,10 +140,11 @@ for preset in windows windows-x86; do
     (cd "$work/$preset/built" && cmake -E tar xf "$source_tree/build/$preset/$name")
     osslsigncode verify -CAfile "$ca" -in "$unsigned" >/dev/null 2>&1 &&
         fail "$name: the unsigned goboard.exe verifies too"
-    osslsigncode extract-data -in "$signed" -out "$work/$preset/signed.data" >/dev/null &&
-        osslsigncode extract-data -in "$unsigned" -out "$work/$preset/unsigned.data" >/dev/null &&
-        cmp -s "$work/$preset/signed.data" "$work/$preset/unsigned.data" || {
-        fail "$name: what the signature covers is not the program that the source tarball builds"
+    signed_digest=$(authenticode_digest "$signed")
+    unsigned_digest=$(authenticode_digest "$unsigned")
+    [ -n "$signed_digest" ] && [ "$signed_digest" = "$unsigned_digest" ] || {
+        fail "$name: what the signature covers ($signed_digest) is not the program that the" \
+            "source tarball builds ($unsigned_digest)"
         if command -v diffoscope >/dev/null; then diffoscope "$unsigned" "$signed" >&2 || true; fi
     }
     diff -r -x goboard.exe "$work/$preset/built" "$work/$preset/released" >&2 ||
