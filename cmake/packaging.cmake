@@ -3,9 +3,14 @@
 
 # This version's entry of CHANGELOG.md, dated by hand. Its day dates the packaged files and the
 # archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the same bytes
-# whenever it is built.
+# whenever it is built. A Debian package or an RPM is made of the entry; any other build configures
+# and builds without one (a snapshot, a patched version), and only cpack says that it is missing.
 include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
-read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
+if(GOBOARD_DEBIAN OR GOBOARD_RPM)
+  read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
+else()
+  read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION} OPTIONAL)
+endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -61,7 +66,12 @@ elseif(GOBOARD_RPM)
   include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
   install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
-  install(FILES LICENSE CHANGELOG.md DESTINATION ${doc_dir})
+  install(FILES CHANGELOG.md DESTINATION ${doc_dir})
+  # A distribution ships the licence its own way (debian/copyright, %license); the project's
+  # tarballs and ZIPs carry it with the documents.
+  if(GOBOARD_PACKAGE)
+    install(FILES LICENSE DESTINATION ${doc_dir})
+  endif()
   if(NOT WIN32)
     install(FILES ${PROJECT_BINARY_DIR}/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   endif()
@@ -116,7 +126,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack dates the archives' entries from SOURCE_DATE_EPOCH, and the MinGW strip that it runs
 # stamps goboard.exe with it. A ZIP entry's time is local time, so the time zone is fixed too.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-environment.cmake)
-set(cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
+if(release_day STREQUAL "")
+  set(cpack_environment "message(FATAL_ERROR \"CHANGELOG.md has no entry for ${PROJECT_VERSION}, \
+which a package of it needs: a heading '## ${PROJECT_VERSION} (YYYY-MM-DD)' and its items\")\n")
+else()
+  set(cpack_environment "")
+endif()
+string(APPEND cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
 if(GOBOARD_DEBIAN)
   # dpkg-shlibdeps, which CPack runs, looks for the libraries of the package's architecture.
   string(APPEND cpack_environment "set(ENV{DEB_HOST_ARCH} ${debian_architecture})\n")
