@@ -12,7 +12,9 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT) # goboard-<version>-1.<architecture>.rpm
 set(CPACK_RPM_PACKAGE_LICENSE ${license_name})
 set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})
 set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+# Not relocatable: CPack gives the spec a Prefix of the install prefix unless told not to.
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_NO_INSTALL_PREFIX_RELOCATION ON)
 set(CPACK_RPM_PACKAGE_VENDOR ${publisher})
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 

@@ -15,6 +15,20 @@ export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
 # A Wine prefix of its own unless the caller has one ready; its first start takes a few seconds.
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
 
+# newest_glibc PROGRAM: the highest version of the C library's symbols that PROGRAM imports, from
+# its version needs (readelf reads a program of any processor).
+newest_glibc() {
+    readelf -W -V "$1" | sed -n 's/.* Name: GLIBC_\([0-9.]*\) .*/\1/p' | sort -V | tail -n 1
+}
+
+# expect_man_day PACKAGE PAGE DAY: the man page PAGE, gzipped or not, is dated DAY (YYYY-MM-DD).
+expect_man_day() {
+    local want got
+    want=".Dd $(LC_ALL=C date -u -d "$3" '+%B %-d, %Y')"
+    got=$(gzip -dcf "$2" | head -n 1)
+    [ "$got" = "$want" ] || fail "$1: the man page begins '$got', not '$want', the day of its entry"
+}
+
 # expect_files PACKAGE DIR FILE...: each FILE is in DIR.
 expect_files() {
     local package=$1 dir=$2
@@ -33,6 +47,10 @@ for package in "$@"; do
         fail "$package: does not match $name.sha256"
 
     doc=share/doc/goboard
+    # The day of the package's version in the change log, which dates its man page and change logs.
+    version=$(echo "$name" | sed -E 's/^goboard[-_]([0-9][0-9.]*[0-9])[-_.].*/\1/')
+    day=$(sed -n "s/^## ${version//./\\.} (\([0-9-]*\))\$/\1/p" "$tests/../CHANGELOG.md")
+    [ -n "$day" ] || fail "$name: CHANGELOG.md has no entry for its version, '$version'"
     case $name in
     *.deb)
         kind=deb
@@ -45,6 +63,12 @@ for package in "$@"; do
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
         [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
+        expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
+        # dpkg-shlibdeps's bound is the newest symbol version that the program needs.
+        depends=$(dpkg-deb -f "$package" Depends)
+        glibc=$(newest_glibc "$contents/$program")
+        [[ $depends == *"libc6 (>= $glibc)"* ]] ||
+            fail "$name: Depends '$depends', but its program needs GLIBC_$glibc"
         ;;
     *.rpm)
         kind=rpm
@@ -61,6 +85,16 @@ for package in "$@"; do
             fail "$name: does not require the C library's symbol versions"
         grep -v -e '^libc\.so\.6(.*)(64bit)$' -e '^rtld(GNU_HASH)$' -e '^rpmlib(' "$work/requires" >&2 &&
             fail "$name: requires more than the C library (above)"
+        newest=$(sed -n 's/^libc\.so\.6(GLIBC_\([0-9.]*\))(64bit)$/\1/p' "$work/requires" | sort -V | tail -n 1)
+        glibc=$(newest_glibc "$contents/$program")
+        [ "$newest" = "$glibc" ] ||
+            fail "$name: requires the C library's GLIBC_$newest, but its program needs GLIBC_$glibc"
+        expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
+        changelog_day=$(rpm -qp --queryformat '%{CHANGELOGTIME:day}' "$package" 2>/dev/null)
+        [ "$changelog_day" = "$(LC_ALL=C date -u -d "$day" '+%a %b %d %Y')" ] ||
+            fail "$name: its %changelog is dated $changelog_day, not $day, the day of its entry"
+        prefixes=$(rpm -qp --queryformat '%{PREFIXES}' "$package" 2>/dev/null)
+        [ "$prefixes" = "(none)" ] || fail "$name: relocatable, with the prefix $prefixes"
         ;;
     *.tar.gz)
         kind=tarball program=bin/goboard
@@ -74,7 +108,10 @@ for package in "$@"; do
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
         expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
             $doc/LICENSE $doc/CHANGELOG.md
-        [ $kind = tarball ] && expect_files "$name" "$contents" share/man/man6/goboard.6
+        if [ $kind = tarball ]; then
+            expect_files "$name" "$contents" share/man/man6/goboard.6
+            expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
+        fi
         ;;
     *)
         fail "$package: not a package this script knows"
