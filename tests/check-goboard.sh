@@ -13,13 +13,21 @@
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
 # the licence file, whose copyright line the version resource carries. GOBOARD_SYSTEM is the
 # system the program is built for, Linux or Windows, and GOBOARD_EMULATOR the emulator that runs
-# it here, if any (wine, qemu-aarch64).
+# it here, if any (wine, qemu-aarch64). GOBOARD_CANNOT_RUN, if set, says why the program cannot run
+# here at all.
 set -u
 source "$(dirname "$0")/common.sh"
 
 case_name=$1
 shift
 goboard=("$@")
+
+# A program cross-built for another system or processor, with no emulator to run it here: only the
+# cases that read its headers can check it.
+case $case_name in
+linkage | version-resource) ;;
+*) [ -z "${GOBOARD_CANNOT_RUN:-}" ] || skip "$GOBOARD_CANNOT_RUN" ;;
+esac
 
 # needs_strace: the case traces the program's Linux system calls, which only a native Linux
 # program run directly makes.
@@ -28,6 +36,9 @@ needs_strace() {
     [ -z "${GOBOARD_EMULATOR:-}" ] ||
         skip "strace would trace the system calls of $GOBOARD_EMULATOR, not the program's"
     command -v strace >/dev/null || skip "no strace here"
+    # A build container may forbid ptrace(2): strace is there but cannot trace.
+    strace -o /dev/null true 2>"$work/strace-err" ||
+        skip "strace cannot trace here: $(tail -n 1 "$work/strace-err")"
 }
 
 # with_line_ends: copies standard input to standard output with the program's line ends.
