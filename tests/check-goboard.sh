@@ -204,7 +204,8 @@ one-write)
     ;;
 linkage)
     # The program must start on a bare system: it may load the system's C library and nothing else,
-    # and a static one not even that.
+    # and a static one not even that. Nor may it import what reads the environment or the locale,
+    # which would make its output depend on them.
     reader=${goboard[0]} program=${goboard[1]}
     # A missing tool may come as an empty name or as CMake's NAME-NOTFOUND.
     command -v "$reader" >/dev/null ||
@@ -217,10 +218,21 @@ linkage)
             fail "linkage: $reader could not read $program"
         sed -n '/has the following dependencies/,/Summary/s/^ *\([^ ]*\.[Dd][Ll][Ll]\)\r*$/\1/p' \
             "$work/headers" >"$work/libraries"
+        # Each DLL's functions, a hint and a name to a line.
+        "$reader" -nologo -imports "$program" | tr -d '\r' |
+            sed -n -E 's/^ +[0-9A-Fa-f]+ +([A-Za-z_][A-Za-z0-9_@?$]*)$/\1/p' >"$work/imports"
         ;;
     *)
         "$reader" -p "$program" >"$work/headers" || fail "linkage: $reader could not read $program"
         sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
+        if [ "$(head -c 2 "$program")" = MZ ]; then
+            # Each DLL's functions, below its name: binutils' objdump gives an address, a hint and a
+            # name to a line, LLVM's a hint and a name.
+            sed -n -E '/DLL Name:/,/^[[:space:]]*$/s/^[[:space:]]+([0-9a-f]+[[:space:]]+)?[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@?$]*)$/\2/p' \
+                "$work/headers" >"$work/imports"
+        else
+            "$reader" -T "$program" | awk '/\*UND\*/ { print $NF }' >"$work/imports"
+        fi
         ;;
     esac
     if [ "${GOBOARD_LINKAGE:-dynamic}" = static ]; then
@@ -239,6 +251,17 @@ linkage)
         echo "$library" | tr '[:upper:]' '[:lower:]' | grep -Eq "$allowed" ||
             fail "linkage: $program loads $library"
     done <"$work/libraries"
+    # getenv and its kin, setlocale and what takes a locale from the environment, and the
+    # environment itself. Not localeconv, which MinGW-w64's printf calls, nor the start-up code's
+    # own __getmainargs and __initenv: they read the C locale that a program starts in, or hand it
+    # an environment that it need not read.
+    reads_environment='^(_?_?(secure_)?getenv(_s)?|_wgetenv(_s)?|_w?dupenv_s|_?w?setlocale|_w?create_locale|nl_langinfo(_l)?|newlocale|uselocale|GetEnvironmentVariable[AW]?|ExpandEnvironmentStrings[AW]?|_?_?environ|_wenviron|__p__w?environ)$'
+    if [ "${GOBOARD_LINKAGE:-dynamic}" = dynamic ]; then
+        [ -s "$work/imports" ] || fail "linkage: found no imported functions in $program"
+        while read -r function; do
+            fail "linkage: $program imports $function, which reads the environment or the locale"
+        done < <(grep -E "$reads_environment" "$work/imports")
+    fi
     ;;
 version-resource)
     # What Explorer's Properties show of goboard.exe: its name, version and copyright, read by
