@@ -25,9 +25,8 @@ set(GOBOARD_HOMEPAGE "https://goboard.example.org/"
     CACHE STRING "The project's home page, which the RPMs and the Windows manifests name")
 set(GOBOARD_RELEASES_URL "https://goboard.example.org/releases"
     CACHE STRING "Where each release's packages are published, in a folder named after its version")
-# The licence of LICENSE by its SPDX name, and the maintainer's name, which the RPMs give as their
-# vendor and the Windows manifests as the publisher.
-set(license_name MIT)
+# The maintainer's name, which the RPMs give as their vendor and the Windows manifests as the
+# publisher.
 string(REGEX REPLACE " *<.*" "" publisher "${CPACK_PACKAGE_CONTACT}")
 
 # The long description, its lines short enough for a Debian package's control file.
