@@ -11,7 +11,9 @@
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
-# the licence file, whose copyright line the version resource carries. GOBOARD_SYSTEM is the
+# the licence file, whose copyright line the version resource carries; GOBOARD_DESCRIPTION and
+# GOBOARD_DESCRIPTION_ZH are its English and Chinese descriptions, the latter as the build writes it
+# into the resource, in UTF-16 escapes (\x4ee5). GOBOARD_SYSTEM is the
 # system the program is built for, Linux or Windows, and GOBOARD_EMULATOR the emulator that runs
 # it here, if any (wine, qemu-aarch64). GOBOARD_CANNOT_RUN, if set, says why the program cannot run
 # here at all.
@@ -294,18 +296,20 @@ EOF
     fi
     if [ -n "$windres" ]; then
         "$windres" -i "$program" -O rc >"$work/rc" || fail "version-resource: $windres could not read $program"
-        # description BLOCK: the FileDescription of the language block BLOCK, with the UTF-16
-        # escapes that windres writes decoded.
+        # A resource string's UTF-16 escapes, decoded.
+        decode() { perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'; }
+        # description BLOCK: the FileDescription of the language block BLOCK.
         description() {
             sed -n "/BLOCK \"$1\"/,/END/s/^ *VALUE \"FileDescription\", L*\"\(.*\)\"$/\1/p" "$work/rc" |
-                perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'
+                decode
         }
         grep -q 'VALUE "Translation", 0x409, 1200, 0x804, 1200$' "$work/rc" ||
             fail "version-resource: the translations are not U.S. English and Simplified Chinese"
-        [ "$(description 040904B0)" = "Draws a Go board as GBK text" ] ||
+        [ "$(description 040904B0)" = "$GOBOARD_DESCRIPTION" ] ||
             fail "version-resource: the English description is '$(description 040904B0)'"
-        [ "$(description 080404B0)" = "以 GBK 文本画出一张围棋棋盘" ] ||
-            fail "version-resource: the Chinese description is '$(description 080404B0)'"
+        want=$(echo "$GOBOARD_DESCRIPTION_ZH" | decode)
+        [ -n "$want" ] && [ "$(description 080404B0)" = "$want" ] ||
+            fail "version-resource: the Chinese description is '$(description 080404B0)', not '$want'"
     else
         echo "no windres here: the Simplified Chinese block is not read"
     fi
