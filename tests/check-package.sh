@@ -125,11 +125,10 @@ for package in "$@"; do
     fi
     if [ $kind = zip ]; then
         # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
-        # It runs under the Wine loader of its width, which passes on its status (see
-        # cmake/mingw-w64.cmake).
+        # It runs under the Wine loader of its width, as the tests of its build do.
         case $name in
-        *-win32.zip) format=pei-i386 loader=wine ;;
-        *) format=pei-x86-64 loader=wine64 ;;
+        *-win32.zip) format=pei-i386 processor=i686 ;;
+        *) format=pei-x86-64 processor=x86_64 ;;
         esac
         objdump -p "$contents/$program" | grep -q "file format $format\$" ||
             fail "$name: $program is not $format"
@@ -139,9 +138,14 @@ for package in "$@"; do
             bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
+        loader=$(cmake -D WINE_PROCESSOR=$processor -P "$tests/../cmake/wine-loader.cmake")
+        if [ -z "$loader" ]; then
+            fail "$name: no Wine loader here to run $program"
+            continue
+        fi
         make_wine_prefix
-        run=("$(PATH=/usr/lib/wine:$PATH command -v $loader)" "$contents/$program")
-        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$loader
+        run=("$loader" "$contents/$program")
+        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$(basename "$loader")
     else
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
