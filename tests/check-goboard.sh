@@ -258,11 +258,19 @@ linkage)
     # own __getmainargs and __initenv: they read the C locale that a program starts in, or hand it
     # an environment that it need not read.
     reads_environment='^(_?_?(secure_)?getenv(_s)?|_wgetenv(_s)?|_w?dupenv_s|_?w?setlocale|_w?create_locale|nl_langinfo(_l)?|newlocale|uselocale|GetEnvironmentVariable[AW]?|ExpandEnvironmentStrings[AW]?|_?_?environ|_wenviron|__p__w?environ)$'
+    runtimes_own='^$'
+    if [ "$(head -c 2 "$program")" = MZ ]; then
+        # A 32-bit Windows program (its PE header's machine 0x14c, i386) has setlocale from
+        # MinGW-w64's C runtime, whose ___lc_codepage_func for 32-bit msvcrt calls it to learn the
+        # current code page (libmsvcrt.a's lc_locale_func.o, as ld -y shows).
+        pe=$(od -An -tu4 -j 60 -N 4 "$program" | tr -d ' ')
+        [ "$(od -An -tx2 -j $((pe + 4)) -N 2 "$program" | tr -d ' ')" = 014c ] && runtimes_own='^setlocale$'
+    fi
     if [ "${GOBOARD_LINKAGE:-dynamic}" = dynamic ]; then
         [ -s "$work/imports" ] || fail "linkage: found no imported functions in $program"
         while read -r function; do
             fail "linkage: $program imports $function, which reads the environment or the locale"
-        done < <(grep -E "$reads_environment" "$work/imports")
+        done < <(grep -E "$reads_environment" "$work/imports" | grep -Ev "$runtimes_own")
     fi
     ;;
 version-resource)
