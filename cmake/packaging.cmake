@@ -1,16 +1,9 @@
 # Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN), an
 # RPM (GOBOARD_RPM) or a tarball. A package built twice from the same commit is the same bytes.
 
-# This version's entry of CHANGELOG.md, dated by hand. Its day dates the packaged files and the
-# archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the same bytes
-# whenever it is built. A Debian package or an RPM is made of the entry; any other build configures
-# and builds without one (a snapshot, a patched version), and only cpack says that it is missing.
-include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
-if(GOBOARD_DEBIAN OR GOBOARD_RPM)
-  read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
-else()
-  read_changelog_entry(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION} OPTIONAL)
-endif()
+# The day of this version's entry of CHANGELOG.md (read by CMakeLists.txt) dates the packaged files
+# and the archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the
+# same bytes whenever it is built.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -35,10 +28,12 @@ set(CPACK_PACKAGE_DESCRIPTION
 title, an 18 by 18 board in box-drawing glyphs with six black and six
 white stones, five lines of rules text beside it and a closing banner.
 
-The picture is in GBK (code page 936) because it is made for the
-console of a Simplified Chinese Windows, which decodes GBK and draws
-each glyph two columns wide, so that the board lines up. On a UTF-8
-terminal, view it through iconv -f GBK -t UTF-8.")
+The picture is in GBK (code page 936), the character set of a
+Simplified Chinese Windows: on Windows, run chcp 936 first; on a UTF-8
+terminal, view it through iconv -f GBK -t UTF-8. The board lines up
+only where the terminal draws the box-drawing glyphs and the stones
+two columns wide, which today's Windows console and Windows Terminal
+do not do; the README says which terminals can.")
 
 # A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
 # Linux packages put them where the system looks for them.
@@ -91,7 +86,7 @@ endif()
 # user must know to run it.
 if(WIN32)
   set(windows_console_note
-      "goboard writes GBK: run it in a console set to code page 936 (chcp 936), where it draws the board.")
+      "goboard writes GBK: run chcp 936 in the console first. The board lines up only where the box-drawing glyphs are two columns wide, which today's Windows console and Windows Terminal do not do; see the README.")
   string(REGEX REPLACE "\n\n.*" "" summary_paragraph "${CPACK_PACKAGE_DESCRIPTION}")
   string(REPLACE "\n" " " summary_paragraph "${summary_paragraph}")
   set(facts "{}")

@@ -114,7 +114,8 @@ constexpr const char* bottom_cell(int p)
     return p == columns ? bottom_left : p == 1 ? bottom_right : bottom_edge;
 }
 
-// Compile-time checks of the tables: a wrong byte count or a misplaced stone fails the build.
+// Compile-time checks of the tables: a wrong byte count, a stone on the frame or two stones on one
+// cell fails the build. A stone moved to another free cell builds; the tests' picture catches it.
 
 constexpr std::size_t length(const char* piece)
 {
@@ -174,12 +175,14 @@ int main()
         std::fputs(bottom_cell(p), stdout);
     std::fputs(closing_banner, stdout);
 
-    // A lost picture is not success, for scripts and make that read the status. The flush makes
-    // the last write here, where its failure is seen: a C runtime may leave it to fclose and then
-    // report success when it fails (Wine's does). Closing too catches a file system that reports a
-    // failed write only at close. A failed flush or close leaves its reason in errno. A write that
-    // failed earlier, as on a terminal that writes line by line, is kept only by the stream's error
-    // flag, and its reason may be lost by now, so none is given.
+    // A lost picture is not success, for scripts and make that read the status. Redirected, the
+    // whole picture is still in the buffer, so the flush makes the one write and its result says
+    // whether it failed: glibc reports a full device there, and Wine's C runtime, whose fclose
+    // would make that write and report success when it fails, reports it only there. Closing too
+    // catches a file system that reports a failed write only at close. A failed flush or close
+    // leaves its reason in errno. A write that failed earlier, as on a terminal that writes line by
+    // line, is kept only by the stream's error flag, and its reason may be lost by now, so none is
+    // given.
     const bool earlier_write_failed = std::ferror(stdout) != 0;
     if (std::fflush(stdout) != 0 || std::fclose(stdout) != 0) {
         std::fprintf(stderr, "goboard: write error: %s\n", std::strerror(errno));

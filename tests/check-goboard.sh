@@ -15,7 +15,8 @@
 # GOBOARD_DESCRIPTION_ZH are its English and Chinese descriptions, the latter as the build writes it
 # into the resource, in UTF-16 escapes (\x4ee5). GOBOARD_SYSTEM is the
 # system the program is built for, Linux or Windows, and GOBOARD_EMULATOR the emulator that runs
-# it here, if any (wine, qemu-aarch64). GOBOARD_CANNOT_RUN, if set, says why the program cannot run
+# it here, if any (wine, qemu-aarch64). GOBOARD_SOURCE_DIR is the top of the source tree, whose
+# READMEs show the picture as text. GOBOARD_CANNOT_RUN, if set, says why the program cannot run
 # here at all.
 set -u
 source "$(dirname "$0")/common.sh"
@@ -55,6 +56,8 @@ with_line_ends() {
 
 expected=$work/expected
 with_line_ends <"$GOBOARD_FIXTURE" >"$expected"
+line_end_note=
+[ "${GOBOARD_LINE_END:-lf}" = crlf ] && line_end_note=" with CR LF line ends"
 
 # expect_board LABEL STATUS: the last run wrote the picture to $work/out, nothing to $work/err,
 # and exited 0.
@@ -62,10 +65,25 @@ expect_board() {
     local label=$1 status=$2
     [ "$status" -eq 0 ] || fail "$label: exit status $status, expected 0"
     [ -s "$work/err" ] && fail "$label: wrote to standard error: $(head -c 300 "$work/err")"
-    if ! cmp "$expected" "$work/out" >"$work/cmp" 2>&1; then
-        fail "$label: output differs from the fixture ($(wc -c <"$work/out") bytes): $(cat "$work/cmp")"
-        echo "It begins:" >&2
-        head -c 160 "$work/out" | od -An -c | head -n 10 >&2
+    if ! cmp -s "$expected" "$work/out"; then
+        fail "$label: output differs from $GOBOARD_FIXTURE${line_end_note}" \
+            "($(wc -c <"$work/out") bytes, expected $(wc -c <"$expected")):" \
+            "$(cmp "$expected" "$work/out" 2>&1 | sed -e 's/^.* differ: /first difference at /' \
+                -e "s|^cmp: EOF on $work/out after|the output ends after|" \
+                -e "s|^cmp: EOF on $work/expected after|the output goes on after the fixture's|")"
+        show_difference "$expected" "$work/out" >&2
+    fi
+}
+
+# show_difference EXPECTED WRITTEN: the first lines where the two differ, decoded from GBK, so that
+# the board's glyphs show on a UTF-8 terminal; as bytes where there is no iconv.
+show_difference() {
+    if command -v iconv >/dev/null; then
+        diff -U 1 --label expected --label written <(iconv -c -f GBK -t UTF-8 <"$1") \
+            <(iconv -c -f GBK -t UTF-8 <"$2") | head -n 12
+    else
+        echo "The output begins:"
+        head -c 160 "$2" | od -An -c | head -n 10
     fi
 }
 
@@ -101,6 +119,21 @@ board)
     for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
         env -i "${keep[@]}" $setting "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_board "environment ${setting:-empty}" $?
+    done
+    ;;
+readme-picture)
+    # Each README's text picture, its first fenced block, is what the program draws, as UTF-8.
+    command -v iconv >/dev/null || skip "no iconv here to read the picture as UTF-8"
+    "${goboard[@]}" >"$work/out" 2>"$work/err"
+    expect_board "the picture for the READMEs" $?
+    { iconv -f GBK -t UTF-8 <"$work/out" | tr -d '\r' && echo; } >"$work/picture"
+    for readme in "$GOBOARD_SOURCE_DIR"/README.md "$GOBOARD_SOURCE_DIR"/README.zh-CN.md; do
+        awk '/^```/ { if (inside) exit; inside = 1; next } inside' "$readme" | tr -d '\r' \
+            >"$work/readme-picture"
+        diff -U 1 --label "the program's picture" --label "${readme##*/}" "$work/picture" \
+            "$work/readme-picture" >"$work/diff" ||
+            fail "${readme##*/}: its text picture is not what the program draws:" \
+                "$(head -n 12 "$work/diff")"
     done
     ;;
 arguments)
