@@ -263,8 +263,8 @@ linkage)
         if [ "$(head -c 2 "$program")" = MZ ]; then
             # Each DLL's functions, below its name: binutils' objdump gives an address, a hint and a
             # name to a line, LLVM's a hint and a name.
-            sed -n -E '/DLL Name:/,/^[[:space:]]*$/s/^[[:space:]]+([0-9a-f]+[[:space:]]+)?[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@?$]*)$/\2/p' \
-                "$work/headers" >"$work/imports"
+            function_line='^[[:space:]]+([0-9a-f]+[[:space:]]+)?[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@?$]*)$'
+            sed -n -E "/DLL Name:/,/^[[:space:]]*\$/s/$function_line/\\2/p" "$work/headers" >"$work/imports"
         else
             "$reader" -T "$program" | awk '/\*UND\*/ { print $NF }' >"$work/imports"
         fi
@@ -290,7 +290,10 @@ linkage)
     # environment itself. Not localeconv, which MinGW-w64's printf calls, nor the start-up code's
     # own __getmainargs and __initenv: they read the C locale that a program starts in, or hand it
     # an environment that it need not read.
-    reads_environment='^(_?_?(secure_)?getenv(_s)?|_wgetenv(_s)?|_w?dupenv_s|_?w?setlocale|_w?create_locale|nl_langinfo(_l)?|newlocale|uselocale|GetEnvironmentVariable[AW]?|ExpandEnvironmentStrings[AW]?|_?_?environ|_wenviron|__p__w?environ)$'
+    reads_environment='^(_?_?(secure_)?getenv(_s)?|_wgetenv(_s)?|_w?dupenv_s|_?w?setlocale'
+    reads_environment+='|_w?create_locale|nl_langinfo(_l)?|newlocale|uselocale'
+    reads_environment+='|GetEnvironmentVariable[AW]?|ExpandEnvironmentStrings[AW]?'
+    reads_environment+='|_?_?environ|_wenviron|__p__w?environ)$'
     runtimes_own='^$'
     if [ "$(head -c 2 "$program")" = MZ ]; then
         # A 32-bit Windows program (its PE header's machine 0x14c, i386) has setlocale from

@@ -85,7 +85,8 @@ for package in "$@"; do
             fail "$name: does not require the C library's symbol versions"
         grep -v -e '^libc\.so\.6(.*)(64bit)$' -e '^rtld(GNU_HASH)$' -e '^rpmlib(' "$work/requires" >&2 &&
             fail "$name: requires more than the C library (above)"
-        newest=$(sed -n 's/^libc\.so\.6(GLIBC_\([0-9.]*\))(64bit)$/\1/p' "$work/requires" | sort -V | tail -n 1)
+        newest=$(sed -n 's/^libc\.so\.6(GLIBC_\([0-9.]*\))(64bit)$/\1/p' "$work/requires" |
+            sort -V | tail -n 1)
         glibc=$(newest_glibc "$contents/$program")
         [ "$newest" = "$glibc" ] ||
             fail "$name: requires the C library's GLIBC_$newest, but its program needs GLIBC_$glibc"

@@ -59,13 +59,14 @@ bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $spec does not pass th
 
 # What the two RPMs say of goboard, and the files they hold, but for the build IDs, which the
 # flags change.
-facts='%{NAME} %{VERSION}\n%{LICENSE}\n%{SUMMARY}\n%{URL}\n%{DESCRIPTION}\n[* %{CHANGELOGTIME:day} %{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]'
+facts='%{NAME} %{VERSION}\n%{LICENSE}\n%{SUMMARY}\n%{URL}\n%{DESCRIPTION}\n'
+facts+='[* %{CHANGELOGTIME:day} %{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]'
 for query in "--queryformat=$facts" --list; do
     for file in "$package" "$rpm"; do
         rpm -qp "$query" "$file" 2>/dev/null | grep -v '^/usr/lib/\.build-id' >"$file.query"
     done
     diff "$package.query" "$rpm.query" >&2 ||
-        fail "the RPM of $spec and $(basename "$package") differ (${query%%=*}; above, < cpack's, > the spec's)"
+        fail "the RPMs of $spec and of cpack differ (${query%%=*}; above, < cpack's, > the spec's)"
 done
 rm -f "$package.query"
 
@@ -79,6 +80,7 @@ PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/configure" -D GOBOARD_RPM=ON
     -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1 &&
     fail "GOBOARD_RPM configured without dpkg-buildflags"
 grep -q 'packaging/goboard.spec' "$work/configure.log" ||
-    fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the spec: $(grep -A3 'Error' "$work/configure.log")"
+    fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the spec:" \
+        "$(grep -A3 'Error' "$work/configure.log")"
 
 [ "$failures" -eq 0 ]
