@@ -1,12 +1,14 @@
-# read_changelog_entry(FILE VERSION): reads VERSION's entry of the change log FILE, which begins
-# with the heading "## VERSION (YYYY-MM-DD)" and ends at the next "## " heading, and whose body is a
-# list of items: each item's first line begins with "- ", its further lines with two spaces, and
-# blank lines may stand between them. Anything else stops the configure with a message that names
-# the line. Sets in the caller's scope:
+# read_changelog_entry(FILE VERSION [OPTIONAL]): reads VERSION's entry of the change log FILE,
+# which begins with the heading "## VERSION (YYYY-MM-DD)" and ends at the next "## " heading, and
+# whose body is a list of items: each item's first line begins with "- ", its further lines with
+# two spaces, and blank lines may stand between them. Anything else stops the configure with a
+# message that names the line. Sets in the caller's scope:
 #   release_day    the heading's day, YYYY-MM-DD
 #   release_epoch  that day at 00:00 UTC, in seconds since 1970
 #   release_items  the body with blank lines left out, one line of the entry per line
+# With OPTIONAL, a FILE without VERSION's entry sets them all empty.
 function(read_changelog_entry file version)
+  cmake_parse_arguments(PARSE_ARGV 2 arg OPTIONAL "" "")
   file(READ ${file} text)
   string(REPLACE "." "\\." version_pattern ${version})
   set(line_number 0)
@@ -52,7 +54,12 @@ function(read_changelog_entry file version)
       endif()
     endif()
   endwhile()
-  if(NOT in_entry)
+  if(NOT in_entry AND arg_OPTIONAL)
+    foreach(result release_day release_epoch release_items)
+      set(${result} "" PARENT_SCOPE)
+    endforeach()
+    return()
+  elseif(NOT in_entry)
     message(FATAL_ERROR
             "${file}: no entry for ${version}, with the heading \"## ${version} (YYYY-MM-DD)\"")
   endif()

@@ -15,6 +15,11 @@ string(REPLACE "\n" "\n " debian_terms " ${debian_terms}")
 while(debian_terms MATCHES "\n \n")
   string(REPLACE "\n \n" "\n .\n" debian_terms "${debian_terms}")
 endwhile()
+# The licence by its name in Debian's copyright format, which calls SPDX's MIT Expat.
+set(debian_license ${license_name})
+if(license_name STREQUAL MIT)
+  set(debian_license Expat)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in debian/copyright @ONLY)
 
 # changelog.gz: this version's entry of CHANGELOG.md (read by packaging.cmake), its items as the

@@ -3,11 +3,21 @@
 # immediate binding) as dpkg-buildflags gives them for the architecture that the compiler builds
 # for. Sets debian_architecture, that architecture's Debian name (amd64, arm64).
 
+# They come from dpkg-dev, which an RPM system has not: there, build from packaging/goboard.spec.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+find_program(DPKG_ARCHITECTURE dpkg-architecture)
+if(NOT DPKG_BUILDFLAGS OR NOT DPKG_ARCHITECTURE)
+  message(FATAL_ERROR "GOBOARD_DEBIAN and GOBOARD_RPM build the project's packages on Debian, with "
+                      "the flags of dpkg-buildflags, which is not here (apt-get install dpkg-dev). "
+                      "On Fedora, openSUSE or a build service, build the RPM from "
+                      "packaging/goboard.spec, which takes the system's own flags.")
+endif()
+
 # The Debian architecture that the compiler builds for (amd64, or arm64 for a cross build), from
 # the GNU system type that it names.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
                 OUTPUT_VARIABLE gnu_type OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND dpkg-architecture -t ${gnu_type} -q DEB_HOST_ARCH
+execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${gnu_type} -q DEB_HOST_ARCH
                 OUTPUT_VARIABLE debian_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
                 COMMAND_ERROR_IS_FATAL ANY)
 
@@ -15,7 +25,7 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   # dpkg-buildflags maps the directory it runs in out of the debug information.
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${debian_architecture}
-            DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind}
+            DEB_BUILD_MAINT_OPTIONS=hardening=+all ${DPKG_BUILDFLAGS} --get ${kind}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)

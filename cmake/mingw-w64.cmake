@@ -11,16 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Each program runs under the Wine loader of its own width, which passes on its exit status, and
-# its death by a signal as a status that is not 0. Debian's wine script starts every program with
-# the 32-bit loader (wine32:i386) when it is there, and a 64-bit program killed by a signal then
-# exits 0. Debian keeps both loaders in /usr/lib/wine.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL x86_64)
-  set(wine_loader wine64)
-else()
-  set(wine_loader wine)
-endif()
-find_program(WINE ${wine_loader} HINTS /usr/lib/wine)
+set(WINE_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
+include(${CMAKE_CURRENT_LIST_DIR}/wine-loader.cmake)
 if(NOT WINE)
   message(FATAL_ERROR "The tests run goboard.exe under Wine's ${wine_loader} loader, which is not "
                       "here: apt-get install wine wine64, and wine32:i386 for 32-bit Windows "

@@ -6,7 +6,7 @@
 #     the copyright notice, conditions and disclaimer that the runtime's licence asks to reproduce.
 # GCC's runtime (libgcc, libgcc_eh, its start files) is under the GCC Runtime Library Exception and
 # asks for nothing; a dynamic Linux build links only the C library's start files, which carry an
-# unlimited link permission. tests/check-release.sh reads the link map and holds each package to
+# unlimited link permission. .ci/check-release.sh reads the link map and holds each package to
 # this.
 #
 # c-library.txt in the build tree names the C library's Debian source package and its version, from

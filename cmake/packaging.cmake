@@ -1,9 +1,9 @@
 # Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN), an
 # RPM (GOBOARD_RPM) or a tarball. A package built twice from the same commit is the same bytes.
 
-# The day of this version's entry of CHANGELOG.md dates the packaged files and the archives unless
-# the builder sets SOURCE_DATE_EPOCH, so that the same version gives the same bytes whenever it is
-# built.
+# The day of this version's entry of CHANGELOG.md (read by CMakeLists.txt) dates the packaged files
+# and the archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the
+# same bytes whenever it is built.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -18,9 +18,8 @@ set(GOBOARD_HOMEPAGE "https://goboard.example.org/"
     CACHE STRING "The project's home page, which the RPMs and the Windows manifests name")
 set(GOBOARD_RELEASES_URL "https://goboard.example.org/releases"
     CACHE STRING "Where each release's packages are published, in a folder named after its version")
-# The licence of LICENSE by its SPDX name, and the maintainer's name, which the RPMs give as their
-# vendor and the Windows manifests as the publisher.
-set(license_name MIT)
+# The maintainer's name, which the RPMs give as their vendor and the Windows manifests as the
+# publisher.
 string(REGEX REPLACE " *<.*" "" publisher "${CPACK_PACKAGE_CONTACT}")
 
 # The long description, its lines short enough for a Debian package's control file.
@@ -36,8 +35,10 @@ only where the terminal draws the box-drawing glyphs and the stones
 two columns wide, which today's Windows console and Windows Terminal
 do not do; the README says which terminals can.")
 
-# The notices of the libraries linked into the program, for the tarballs and the ZIPs.
-include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
+# The notices of the libraries linked into the program, for the project's tarballs and ZIPs.
+if(GOBOARD_PACKAGE)
+  include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
+endif()
 
 # A ZIP holds goboard.exe and the documents at the top of its folder, as Windows users expect; the
 # Linux packages put them where the system looks for them.
@@ -64,7 +65,12 @@ elseif(GOBOARD_RPM)
   include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
   install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
-  install(FILES LICENSE ${notice_files} CHANGELOG.md DESTINATION ${doc_dir})
+  install(FILES CHANGELOG.md DESTINATION ${doc_dir})
+  # A distribution ships the licence its own way (debian/copyright, %license); the project's
+  # tarballs and ZIPs carry it with the documents, and the notices of what is linked in.
+  if(GOBOARD_PACKAGE)
+    install(FILES LICENSE ${notice_files} DESTINATION ${doc_dir})
+  endif()
   if(NOT WIN32)
     install(FILES ${PROJECT_BINARY_DIR}/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   endif()
@@ -125,7 +131,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack dates the archives' entries from SOURCE_DATE_EPOCH, and the MinGW strip that it runs
 # stamps goboard.exe with it. A ZIP entry's time is local time, so the time zone is fixed too.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-environment.cmake)
-set(cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
+if(release_day STREQUAL "")
+  set(cpack_environment "message(FATAL_ERROR \"CHANGELOG.md has no entry for ${PROJECT_VERSION}, \
+which a package of it needs: a heading '## ${PROJECT_VERSION} (YYYY-MM-DD)' and its items\")\n")
+else()
+  set(cpack_environment "")
+endif()
+string(APPEND cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
 if(GOBOARD_DEBIAN)
   # dpkg-shlibdeps, which CPack runs, looks for the libraries of the package's architecture.
   string(APPEND cpack_environment "set(ENV{DEB_HOST_ARCH} ${debian_architecture})\n")

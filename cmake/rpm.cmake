@@ -10,9 +10,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT) # goboard-<version>-1.<architecture>.rpm
 set(CPACK_RPM_PACKAGE_LICENSE ${license_name})
+# rpmlint's settings, which name the licence (tests/rpmlint.toml.in).
+configure_file(${PROJECT_SOURCE_DIR}/tests/rpmlint.toml.in rpmlint.toml @ONLY)
 set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})
 set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+# Not relocatable: CPack gives the spec a Prefix of the install prefix unless told not to.
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_NO_INSTALL_PREFIX_RELOCATION ON)
 set(CPACK_RPM_PACKAGE_VENDOR ${publisher})
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 

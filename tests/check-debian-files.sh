@@ -103,7 +103,8 @@ if configure license; then
         open my $in, "<", $copyright or die "$copyright: $!\n";
         my @paragraph = split /\n\n/, do { local $/; <$in> };
         my ($first, @lines) = split /\n/, $paragraph[-1];
-        $first eq "License: Expat" or die "the last paragraph is not the licence: $first\n";
+        my ($files_license) = $paragraph[1] =~ /^(License: \S+)$/m or die "no License in Files\n";
+        $first eq $files_license or die "the last paragraph is not the licence: $first\n";
         for (@lines) { /^ \S/ or /^ \.$/ or die "not a continuation line: \"$_\"\n" }
         my $terms = join "", map { s/^ //; $_ eq "." ? "\n" : "$_\n" } @lines;
         open $in, "<", $license or die "$license: $!\n";

@@ -2,9 +2,10 @@
 # Checks the expected picture against a second derivation: board.txt encoded character by character
 # with the codes of gbk-codes.txt instead of iconv, and without the newline that ends the text file.
 #
-#   check-fixture.sh
+#   check-fixture.sh [FIXTURE]    (board.gbk by default)
 set -eu
 tests=$(cd "$(dirname "$0")" && pwd)
+fixture=${1:-$tests/board.gbk}
 source "$tests/common.sh"
 command -v perl >/dev/null || skip "no perl here to encode board.txt"
 
@@ -26,4 +27,4 @@ perl -Mstrict -Mwarnings -e '
     my $expected = do { local $/; <$in> };
     $picture eq $expected or die "$fixture differs from $text encoded with $codes\n";
     print "$fixture: ", length $expected, " bytes, the same as $text encoded with $codes\n";
-' "$tests/gbk-codes.txt" "$tests/board.txt" "$tests/board.gbk"
+' "$tests/gbk-codes.txt" "$tests/board.txt" "$fixture"

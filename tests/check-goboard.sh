@@ -11,16 +11,26 @@
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
-# the licence file, whose copyright line the version resource carries. GOBOARD_SYSTEM is the
+# the licence file, whose copyright line the version resource carries; GOBOARD_DESCRIPTION and
+# GOBOARD_DESCRIPTION_ZH are its English and Chinese descriptions, the latter as the build writes it
+# into the resource, in UTF-16 escapes (\x4ee5). GOBOARD_SYSTEM is the
 # system the program is built for, Linux or Windows, and GOBOARD_EMULATOR the emulator that runs
 # it here, if any (wine, qemu-aarch64). GOBOARD_SOURCE_DIR is the top of the source tree, whose
-# READMEs show the picture as text.
+# READMEs show the picture as text. GOBOARD_CANNOT_RUN, if set, says why the program cannot run
+# here at all.
 set -u
 source "$(dirname "$0")/common.sh"
 
 case_name=$1
 shift
 goboard=("$@")
+
+# A program cross-built for another system or processor, with no emulator to run it here: only the
+# cases that read its headers can check it.
+case $case_name in
+linkage | version-resource) ;;
+*) [ -z "${GOBOARD_CANNOT_RUN:-}" ] || skip "$GOBOARD_CANNOT_RUN" ;;
+esac
 
 # needs_strace: the case traces the program's Linux system calls, which only a native Linux
 # program run directly makes.
@@ -29,6 +39,9 @@ needs_strace() {
     [ -z "${GOBOARD_EMULATOR:-}" ] ||
         skip "strace would trace the system calls of $GOBOARD_EMULATOR, not the program's"
     command -v strace >/dev/null || skip "no strace here"
+    # A build container may forbid ptrace(2): strace is there but cannot trace.
+    strace -o /dev/null true 2>"$work/strace-err" ||
+        skip "strace cannot trace here: $(tail -n 1 "$work/strace-err")"
 }
 
 # with_line_ends: copies standard input to standard output with the program's line ends.
@@ -226,7 +239,8 @@ one-write)
     ;;
 linkage)
     # The program must start on a bare system: it may load the system's C library and nothing else,
-    # and a static one not even that.
+    # and a static one not even that. Nor may it import what reads the environment or the locale,
+    # which would make its output depend on them.
     reader=${goboard[0]} program=${goboard[1]}
     # A missing tool may come as an empty name or as CMake's NAME-NOTFOUND.
     command -v "$reader" >/dev/null ||
@@ -239,10 +253,21 @@ linkage)
             fail "linkage: $reader could not read $program"
         sed -n '/has the following dependencies/,/Summary/s/^ *\([^ ]*\.[Dd][Ll][Ll]\)\r*$/\1/p' \
             "$work/headers" >"$work/libraries"
+        # Each DLL's functions, a hint and a name to a line.
+        "$reader" -nologo -imports "$program" | tr -d '\r' |
+            sed -n -E 's/^ +[0-9A-Fa-f]+ +([A-Za-z_][A-Za-z0-9_@?$]*)$/\1/p' >"$work/imports"
         ;;
     *)
         "$reader" -p "$program" >"$work/headers" || fail "linkage: $reader could not read $program"
         sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
+        if [ "$(head -c 2 "$program")" = MZ ]; then
+            # Each DLL's functions, below its name: binutils' objdump gives an address, a hint and a
+            # name to a line, LLVM's a hint and a name.
+            function_line='^[[:space:]]+([0-9a-f]+[[:space:]]+)?[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@?$]*)$'
+            sed -n -E "/DLL Name:/,/^[[:space:]]*\$/s/$function_line/\\2/p" "$work/headers" >"$work/imports"
+        else
+            "$reader" -T "$program" | awk '/\*UND\*/ { print $NF }' >"$work/imports"
+        fi
         ;;
     esac
     if [ "${GOBOARD_LINKAGE:-dynamic}" = static ]; then
@@ -261,6 +286,28 @@ linkage)
         echo "$library" | tr '[:upper:]' '[:lower:]' | grep -Eq "$allowed" ||
             fail "linkage: $program loads $library"
     done <"$work/libraries"
+    # getenv and its kin, setlocale and what takes a locale from the environment, and the
+    # environment itself. Not localeconv, which MinGW-w64's printf calls, nor the start-up code's
+    # own __getmainargs and __initenv: they read the C locale that a program starts in, or hand it
+    # an environment that it need not read.
+    reads_environment='^(_?_?(secure_)?getenv(_s)?|_wgetenv(_s)?|_w?dupenv_s|_?w?setlocale'
+    reads_environment+='|_w?create_locale|nl_langinfo(_l)?|newlocale|uselocale'
+    reads_environment+='|GetEnvironmentVariable[AW]?|ExpandEnvironmentStrings[AW]?'
+    reads_environment+='|_?_?environ|_wenviron|__p__w?environ)$'
+    runtimes_own='^$'
+    if [ "$(head -c 2 "$program")" = MZ ]; then
+        # A 32-bit Windows program (its PE header's machine 0x14c, i386) has setlocale from
+        # MinGW-w64's C runtime, whose ___lc_codepage_func for 32-bit msvcrt calls it to learn the
+        # current code page (libmsvcrt.a's lc_locale_func.o, as ld -y shows).
+        pe=$(od -An -tu4 -j 60 -N 4 "$program" | tr -d ' ')
+        [ "$(od -An -tx2 -j $((pe + 4)) -N 2 "$program" | tr -d ' ')" = 014c ] && runtimes_own='^setlocale$'
+    fi
+    if [ "${GOBOARD_LINKAGE:-dynamic}" = dynamic ]; then
+        [ -s "$work/imports" ] || fail "linkage: found no imported functions in $program"
+        while read -r function; do
+            fail "linkage: $program imports $function, which reads the environment or the locale"
+        done < <(grep -E "$reads_environment" "$work/imports" | grep -Ev "$runtimes_own")
+    fi
     ;;
 version-resource)
     # What Explorer's Properties show of goboard.exe: its name, version and copyright, read by
@@ -293,18 +340,20 @@ EOF
     fi
     if [ -n "$windres" ]; then
         "$windres" -i "$program" -O rc >"$work/rc" || fail "version-resource: $windres could not read $program"
-        # description BLOCK: the FileDescription of the language block BLOCK, with the UTF-16
-        # escapes that windres writes decoded.
+        # A resource string's UTF-16 escapes, decoded.
+        decode() { perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'; }
+        # description BLOCK: the FileDescription of the language block BLOCK.
         description() {
             sed -n "/BLOCK \"$1\"/,/END/s/^ *VALUE \"FileDescription\", L*\"\(.*\)\"$/\1/p" "$work/rc" |
-                perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'
+                decode
         }
         grep -q 'VALUE "Translation", 0x409, 1200, 0x804, 1200$' "$work/rc" ||
             fail "version-resource: the translations are not U.S. English and Simplified Chinese"
-        [ "$(description 040904B0)" = "Draws a Go board as GBK text" ] ||
+        [ "$(description 040904B0)" = "$GOBOARD_DESCRIPTION" ] ||
             fail "version-resource: the English description is '$(description 040904B0)'"
-        [ "$(description 080404B0)" = "以 GBK 文本画出一张围棋棋盘" ] ||
-            fail "version-resource: the Chinese description is '$(description 080404B0)'"
+        want=$(echo "$GOBOARD_DESCRIPTION_ZH" | decode)
+        [ -n "$want" ] && [ "$(description 080404B0)" = "$want" ] ||
+            fail "version-resource: the Chinese description is '$(description 080404B0)', not '$want'"
     else
         echo "no windres here: the Simplified Chinese block is not read"
     fi

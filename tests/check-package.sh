@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Opens each package given and checks what it holds: the program where the package's system looks
 # for it, the READMEs and their picture, the licence, the change log and, on Linux, the man page.
-# Checks the package against the .sha256 file beside it or its release folder's SHA256SUMS, and runs
-# its program through the board, /dev/full and last-write checks (the Windows one under Wine, the
-# arm64 ones under qemu-user, the x86-64 tarball's also in an empty root). The Debian packages' and
-# the RPMs' programs must be hardened, and an RPM must install into a scratch root and be removed
-# from it cleanly.
+# Checks the package against the .sha256 file beside it, and runs its program through the board,
+# /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
+# x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
+# hardened, and an RPM must install into a scratch root and be removed from it cleanly.
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
 set -u
@@ -15,6 +14,20 @@ export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
 
 # A Wine prefix of its own unless the caller has one ready; its first start takes a few seconds.
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
+
+# newest_glibc PROGRAM: the highest version of the C library's symbols that PROGRAM imports, from
+# its version needs (readelf reads a program of any processor).
+newest_glibc() {
+    readelf -W -V "$1" | sed -n 's/.* Name: GLIBC_\([0-9.]*\) .*/\1/p' | sort -V | tail -n 1
+}
+
+# expect_man_day PACKAGE PAGE DAY: the man page PAGE, gzipped or not, is dated DAY (YYYY-MM-DD).
+expect_man_day() {
+    local want got
+    want=".Dd $(LC_ALL=C date -u -d "$3" '+%B %-d, %Y')"
+    got=$(gzip -dcf "$2" | head -n 1)
+    [ "$got" = "$want" ] || fail "$1: the man page begins '$got', not '$want', the day of its entry"
+}
 
 # expect_files PACKAGE DIR FILE...: each FILE is in DIR.
 expect_files() {
@@ -30,15 +43,14 @@ for package in "$@"; do
     name=$(basename "$package")
     contents=$work/$name
     mkdir -p "$contents"
-    # Its checksum in the .sha256 file beside it that CPack writes, or in a release folder's
-    # SHA256SUMS.
-    checksums=$name.sha256
-    [ -f "$package.sha256" ] || checksums=SHA256SUMS
-    (cd "$(dirname "$package")" && awk -v name="$name" '$2 == name' "$checksums" |
-        sha256sum --quiet -c) ||
-        fail "$package: does not match $checksums"
+    (cd "$(dirname "$package")" && sha256sum --quiet -c "$name.sha256") ||
+        fail "$package: does not match $name.sha256"
 
     doc=share/doc/goboard
+    # The day of the package's version in the change log, which dates its man page and change logs.
+    version=$(echo "$name" | sed -E 's/^goboard[-_]([0-9][0-9.]*[0-9])[-_.].*/\1/')
+    day=$(sed -n "s/^## ${version//./\\.} (\([0-9-]*\))\$/\1/p" "$tests/../CHANGELOG.md")
+    [ -n "$day" ] || fail "$name: CHANGELOG.md has no entry for its version, '$version'"
     case $name in
     *.deb)
         kind=deb
@@ -51,6 +63,12 @@ for package in "$@"; do
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
         [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
+        expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
+        # dpkg-shlibdeps's bound is the newest symbol version that the program needs.
+        depends=$(dpkg-deb -f "$package" Depends)
+        glibc=$(newest_glibc "$contents/$program")
+        [[ $depends == *"libc6 (>= $glibc)"* ]] ||
+            fail "$name: Depends '$depends', but its program needs GLIBC_$glibc"
         ;;
     *.rpm)
         kind=rpm
@@ -67,6 +85,17 @@ for package in "$@"; do
             fail "$name: does not require the C library's symbol versions"
         grep -v -e '^libc\.so\.6(.*)(64bit)$' -e '^rtld(GNU_HASH)$' -e '^rpmlib(' "$work/requires" >&2 &&
             fail "$name: requires more than the C library (above)"
+        newest=$(sed -n 's/^libc\.so\.6(GLIBC_\([0-9.]*\))(64bit)$/\1/p' "$work/requires" |
+            sort -V | tail -n 1)
+        glibc=$(newest_glibc "$contents/$program")
+        [ "$newest" = "$glibc" ] ||
+            fail "$name: requires the C library's GLIBC_$newest, but its program needs GLIBC_$glibc"
+        expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
+        changelog_day=$(rpm -qp --queryformat '%{CHANGELOGTIME:day}' "$package" 2>/dev/null)
+        [ "$changelog_day" = "$(LC_ALL=C date -u -d "$day" '+%a %b %d %Y')" ] ||
+            fail "$name: its %changelog is dated $changelog_day, not $day, the day of its entry"
+        prefixes=$(rpm -qp --queryformat '%{PREFIXES}' "$package" 2>/dev/null)
+        [ "$prefixes" = "(none)" ] || fail "$name: relocatable, with the prefix $prefixes"
         ;;
     *.tar.gz)
         kind=tarball program=bin/goboard
@@ -80,7 +109,10 @@ for package in "$@"; do
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
         expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
             $doc/LICENSE $doc/CHANGELOG.md
-        [ $kind = tarball ] && expect_files "$name" "$contents" share/man/man6/goboard.6
+        if [ $kind = tarball ]; then
+            expect_files "$name" "$contents" share/man/man6/goboard.6
+            expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
+        fi
         ;;
     *)
         fail "$package: not a package this script knows"
@@ -94,11 +126,10 @@ for package in "$@"; do
     fi
     if [ $kind = zip ]; then
         # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
-        # It runs under the Wine loader of its width, which passes on its status (see
-        # cmake/mingw-w64.cmake).
+        # It runs under the Wine loader of its width, as the tests of its build do.
         case $name in
-        *-win32.zip) format=pei-i386 loader=wine ;;
-        *) format=pei-x86-64 loader=wine64 ;;
+        *-win32.zip) format=pei-i386 processor=i686 ;;
+        *) format=pei-x86-64 processor=x86_64 ;;
         esac
         objdump -p "$contents/$program" | grep -q "file format $format\$" ||
             fail "$name: $program is not $format"
@@ -108,9 +139,14 @@ for package in "$@"; do
             bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
+        loader=$(cmake -D WINE_PROCESSOR=$processor -P "$tests/../cmake/wine-loader.cmake")
+        if [ -z "$loader" ]; then
+            fail "$name: no Wine loader here to run $program"
+            continue
+        fi
         make_wine_prefix
-        run=("$(PATH=/usr/lib/wine:$PATH command -v $loader)" "$contents/$program")
-        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$loader
+        run=("$loader" "$contents/$program")
+        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$(basename "$loader")
     else
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).

@@ -16,9 +16,7 @@
 #     --allow-missing-source: a C library source that the release lacks is reported, not failed
 #     CA: the certificate that the code-signing certificate chains to
 set -u
-tests=$(cd "$(dirname "$0")" && pwd)
-source "$tests/common.sh"
-cd "$tests/.."
+source "$(dirname "$0")/../tests/common.sh"
 
 allow_missing_source=no
 if [ "${1:-}" = --allow-missing-source ]; then
@@ -27,6 +25,7 @@ if [ "${1:-}" = --allow-missing-source ]; then
 fi
 [ $# -eq 2 ] || { echo "usage: check-release.sh [--allow-missing-source] DIR CA" >&2; exit 2; }
 release=$(realpath "$1") ca=$(realpath "$2")
+cd "$(dirname "$0")/.."
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
 presets=($(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p'))
 

@@ -3,7 +3,7 @@
 winget's (1.10.0) and Scoop's published JSON schemas: each installer's hash is its ZIP's SHA-256,
 its URL ends in the ZIP's name, and the goboard.exe that it names is in the ZIP.
 
-  check-manifests [MANIFESTS [SCHEMAS]]   (build/manifests and ../shared/schemas by default)
+  .ci/check-manifests.py [MANIFESTS [SCHEMAS]]   (build/manifests and ../shared/schemas by default)
 
 Exits 77, saying why, where the schemas are not there; needs python3-jsonschema and python3-yaml.
 """
