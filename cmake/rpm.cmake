@@ -14,7 +14,7 @@ set(CPACK_RPM_PACKAGE_LICENSE ${license_name})
 configure_file(${PROJECT_SOURCE_DIR}/tests/rpmlint.toml.in rpmlint.toml @ONLY)
 set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})
 set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
-# Not relocatable: CPack gives the spec a Prefix of the install prefix unless told not to.
+# Not relocatable: CPack gives the RPM a Prefix, the install prefix, unless told not to.
 set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_NO_INSTALL_PREFIX_RELOCATION ON)
 set(CPACK_RPM_PACKAGE_VENDOR ${publisher})

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Builds the RPM as a build service does, from packaging/goboard.spec and a source tarball of the
-# tree, and checks it. The spec's Version is the project's; rpmlint reports nothing on it; rpmbuild
+# tree, and checks it. The recipe's Version is the project's; rpmlint reports nothing on it; rpmbuild
 # -bs makes the source RPM, and rpmbuild --rebuild of it builds, tests and packages goboard with the
 # %cmake macros stood in (cmake-rpm-macros; Debian's rpm has none). That RPM passes check-package.sh
 # and says what the project's own RPM says: name, version, licence, summary, URL, description,
 # %changelog and files. Last, GOBOARD_RPM on a machine without dpkg-buildflags stops at the
-# configure and points to the spec.
+# configure and points to the recipe.
 #
-#   check-spec.sh VERSION RPMLINT_SETTINGS PACKAGE    (PACKAGE: the RPM that cpack made)
+#   check-rpm-recipe.sh VERSION RPMLINT_SETTINGS PACKAGE    (PACKAGE: the RPM that cpack made)
 set -u
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 source_dir=$(dirname "$tests")
-spec=$source_dir/packaging/goboard.spec
+recipe=$source_dir/packaging/goboard.spec
 version=$1 settings=$2 package=$3
 
 command -v rpmbuild >/dev/null || skip "no rpmbuild here (apt-get install rpm)"
@@ -20,15 +20,15 @@ command -v rpmlint >/dev/null || skip "no rpmlint here (apt-get install rpmlint)
 git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1 ||
     skip "not a Git checkout: the source tarball is made of the files that Git knows"
 
-spec_version=$(rpmspec -q --srpm --queryformat '%{VERSION}' "$spec" 2>"$work/rpmspec.log")
-if [ "$spec_version" != "$version" ]; then
+recipe_version=$(rpmspec -q --srpm --queryformat '%{VERSION}' "$recipe" 2>"$work/rpmspec.log")
+if [ "$recipe_version" != "$version" ]; then
     cat "$work/rpmspec.log" >&2
-    fail "$spec: Version '$spec_version', but the project's is $version"
+    fail "$recipe: Version '$recipe_version', but the project's is $version"
     exit 1
 fi
 
-rpmlint -c "$settings" "$spec" >"$work/rpmlint.log" 2>&1
-grep -E ': [EW]: ' "$work/rpmlint.log" >&2 && fail "rpmlint: errors or warnings on $spec (above)"
+rpmlint -c "$settings" "$recipe" >"$work/rpmlint.log" 2>&1
+grep -E ': [EW]: ' "$work/rpmlint.log" >&2 && fail "rpmlint: errors or warnings on $recipe (above)"
 
 # The source tarball as a release has it: goboard-VERSION/ and the files that Git knows, as they
 # are in the tree now.
@@ -37,9 +37,9 @@ git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
     (cd "$source_dir" && tar --null -T - --transform "s,^,goboard-$version/," \
         -czf "$work/sources/goboard-$version.tar.gz")
 build=(rpmbuild --define "_topdir $work/top" --define "_sourcedir $work/sources")
-if ! "${build[@]}" -bs "$spec" >"$work/bs.log" 2>&1; then
+if ! "${build[@]}" -bs "$recipe" >"$work/bs.log" 2>&1; then
     cat "$work/bs.log" >&2
-    fail "rpmbuild -bs $spec failed"
+    fail "rpmbuild -bs $recipe failed"
     exit 1
 fi
 source_rpm=$(echo "$work"/top/SRPMS/goboard-"$version"-*.src.rpm)
@@ -55,7 +55,7 @@ fi
 rpm=$(echo "$work"/top/RPMS/*/goboard-"$version"-*.rpm)
 grep -E '^[0-9]+% tests passed' "$work/rebuild.log" | sed 's/^/rpmbuild --rebuild, %check: /'
 (cd "$(dirname "$rpm")" && sha256sum "$(basename "$rpm")" >"$(basename "$rpm").sha256")
-bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $spec does not pass the package check"
+bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
 
 # What the two RPMs say of goboard, and the files they hold, but for the build IDs, which the
 # flags change.
@@ -66,7 +66,7 @@ for query in "--queryformat=$facts" --list; do
         rpm -qp "$query" "$file" 2>/dev/null | grep -v '^/usr/lib/\.build-id' >"$file.query"
     done
     diff "$package.query" "$rpm.query" >&2 ||
-        fail "the RPMs of $spec and of cpack differ (${query%%=*}; above, < cpack's, > the spec's)"
+        fail "the RPMs of $recipe and of cpack differ (${query%%=*}; above, < cpack's, > the recipe's)"
 done
 rm -f "$package.query"
 
@@ -80,7 +80,7 @@ PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/configure" -D GOBOARD_RPM=ON
     -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1 &&
     fail "GOBOARD_RPM configured without dpkg-buildflags"
 grep -q 'packaging/goboard.spec' "$work/configure.log" ||
-    fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the spec:" \
+    fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the recipe:" \
         "$(grep -A3 'Error' "$work/configure.log")"
 
 [ "$failures" -eq 0 ]
