@@ -13,6 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 find_program(QEMU_AARCH64 qemu-aarch64)
 if(NOT QEMU_AARCH64)
   message(FATAL_ERROR "The tests run the aarch64 program under qemu-aarch64, which is not here: "
-                      "apt-get install qemu-user (docs/DEVELOPING.md, Packages)")
+                      "apt-get install qemu-user (docs/CONTRIBUTING.md, Packages)")
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_AARCH64} -L /usr/aarch64-linux-gnu)

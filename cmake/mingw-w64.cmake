@@ -16,6 +16,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/wine-loader.cmake)
 if(NOT WINE)
   message(FATAL_ERROR "The tests run goboard.exe under Wine's ${wine_loader} loader, which is not "
                       "here: apt-get install wine wine64, and wine32:i386 for 32-bit Windows "
-                      "(docs/DEVELOPING.md, Cross-building on Debian)")
+                      "(docs/CONTRIBUTING.md, Cross-building on Debian)")
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
