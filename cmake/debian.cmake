@@ -37,13 +37,13 @@ add_custom_command(OUTPUT debian/changelog.gz
                    VERBATIM)
 add_custom_target(debian-files ALL DEPENDS debian/changelog.gz)
 
-install(TARGETS goboard RUNTIME DESTINATION games)
+install(TARGETS goboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (as CPack makes) strips as Debian's dh_strip does, which also takes out the
 # compilers' version notes.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
-                            \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/goboard
+                            \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/goboard
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
