@@ -9,8 +9,9 @@
 # PUBLISHER (packaging/publisher.txt) names.
 # comments: no command line (a line of an indented code block) carries a comment: zsh, without
 # its option interactivecomments, passes " # ..." to the command as arguments.
-# links: each relative link of the READMEs, as the build installs them, leads to a file installed
-# beside them; CONFIG is the configuration to install (any, for a single-configuration build).
+# links: each relative link of the READMEs, as the build installs them (staged in a scratch
+# folder), leads to a file installed beside them; CONFIG is the configuration to install (any, for
+# a single-configuration build).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -44,7 +45,9 @@ comments)
     ;;
 links)
     cmake=$2 build=$3 config=$4
-    "$cmake" --install "$build" --config "$config" --prefix "$work/root" >"$work/install.log" 2>&1 ||
+    # Staged under DESTDIR, which also takes the destinations that the configure made absolute
+    # (a recipe's CMAKE_INSTALL_DOCDIR=/usr/share/doc/goboard), as a package build stages them.
+    DESTDIR=$work/root "$cmake" --install "$build" --config "$config" >"$work/install.log" 2>&1 ||
         { fail "cmake --install failed: $(tail -n 5 "$work/install.log")"; exit 1; }
     mapfile -t readmes < <(find "$work/root" -name 'README*.md')
     [ "${#readmes[@]}" -gt 0 ] || fail "cmake --install installed no README"
