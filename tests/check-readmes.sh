@@ -27,7 +27,8 @@ addresses)
     publisher=$2
     shift 2
     for name in GOBOARD_RELEASES_URL GOBOARD_REPOSITORY GOBOARD_BUG_TRACKER; do
-        address=$(sed -n "s/^$name=//p" "$publisher")
+        # A Windows checkout gives the file CR LF line ends.
+        address=$(tr -d '\r' <"$publisher" | sed -n "s/^$name=//p")
         [ -n "$address" ] || { fail "$publisher: no $name"; continue; }
         for readme in "$@"; do
             grep -Fq -e "$address" "$readme" ||
