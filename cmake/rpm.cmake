@@ -27,6 +27,10 @@ set(rpm_doc /usr/${CMAKE_INSTALL_DOCDIR})
 set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE"
     "%doc ${rpm_doc}/README.md" "%doc ${rpm_doc}/README.zh-CN.md" "%doc ${rpm_doc}/docs/board.png"
     "%doc ${rpm_doc}/CHANGELOG.md")
+if(GOBOARD_PACKAGE)
+  list(APPEND CPACK_RPM_USER_FILELIST "%doc ${rpm_doc}/NOTICE" "%doc ${rpm_doc}/LGPL-2.1"
+       "%doc ${rpm_doc}/goboard.cdx.json")
+endif()
 # The directories that the package alone owns; the system's own (/usr/bin and the like) are left
 # out by CPack's defaults.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man6
