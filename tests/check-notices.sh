@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Holds a package to what its program links in: reads the program's link map member by member
+# against the table (cmake/linked-code.tsv) and fails on a member that the table does not list;
+# then the package's NOTICE must hold the text of every notice that the linked members' rows name,
+# and name each such library by the Debian source package and version that dpkg-query says its
+# files came from; and its bill of materials, goboard.cdx.json, and the one beside the package
+# (tests/check-bom.py) must name each library linked in at that version and the program's and the
+# package's SHA-256.
+#
+#   check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS
+#     PACKAGE: the .tar.gz, .deb, .rpm or .zip, or a folder that holds one unpacked
+#     NOTICES: the folder of the notices' templates (cmake/notices)
+#     SCHEMAS: CycloneDX 1.6's schemas; the bill of materials is not validated where it is absent
+set -euo pipefail
+[ $# -eq 5 ] || { echo "usage: check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS" >&2; exit 2; }
+package=$(realpath "$1") map=$2 table=$3 notices=$4 schemas=$5
+tests=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+name=$(basename "$package")
+if [ -d "$package" ]; then
+    contents=$package
+else
+    contents=$work/contents
+    mkdir "$contents"
+    case $name in
+    *.deb) dpkg-deb -x "$package" "$contents" ;;
+    *.rpm) (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) ;;
+    *) (cd "$contents" && cmake -E tar xf "$package") ;;
+    esac
+fi
+notice=$(find "$contents" -name NOTICE -type f | head -n 1)
+bom=$(find "$contents" -name goboard.cdx.json -type f | head -n 1)
+[ -n "$notice" ] || fail "$name: no NOTICE"
+
+# Each file that the link took part of: an archive's member as PATH(MEMBER), from the map's first
+# part, or an object file loaded whole. The program's own objects have relative paths.
+awk '/^Linker script and memory map/ { script = 1 }
+     !script && match($0, /^\/[^ \t(]+\([^ \t)]+\)/) { print substr($0, 1, RLENGTH) }
+     script && /^LOAD \/.*\.o$/ { print $2 }' "$map" >"$work/linked"
+[ -s "$work/linked" ] || fail "$map: names no library member or object file"
+
+# Each linked file's row: the longest key that matches its path's end (its folder and name, or its
+# name), a * in a key standing for any text.
+declare -A source_of version_of
+while IFS= read -r item; do
+    path=${item%%(*}
+    member=${item#"$path"}
+    real=$(realpath -m "$path")
+    folder=$(basename "$(dirname "$real")")
+    row=
+    for key in "$folder/$(basename "$real")$member" "$(basename "$real")$member"; do
+        row=$(awk -F '\t' -v key="$key" '
+            /^#/ { next }
+            { pattern = $1; gsub(/[][.()+^$]/, "\\\\&", pattern); gsub(/\*/, ".*", pattern) }
+            key ~ ("^" pattern "$") { print; exit }' "$table")
+        [ -n "$row" ] && break
+    done
+    if [ -z "$row" ]; then
+        fail "$name: its program links $real$member, which $table does not list"
+        continue
+    fi
+    if [ -z "${source_of[$real]:-}" ]; then
+        owner=$(dpkg-query --search "$real" 2>/dev/null | sed -n '1s/: .*//p' | sed 's/, .*//')
+        [ -n "$owner" ] || { fail "$name: no Debian package holds $real"; continue; }
+        read -r source version < <(dpkg-query --show \
+            --showformat='${source:Package} ${source:Version}\n' "$owner")
+        source_of[$real]=$source version_of[$real]=$version
+    fi
+    printf '%s\t%s\t%s\n' "${source_of[$real]}" "${version_of[$real]}" \
+        "$(echo "$row" | cut -f 5)" >>"$work/rows"
+done <"$work/linked"
+
+# Each notice that a row names: its template's lines without a fact filled in are in NOTICE, and
+# NOTICE names its library's source package at the version that the link took it from.
+if [ -n "$notice" ] && [ -s "$work/rows" ]; then
+    tr -s ' \n' ' ' <"$notice" >"$work/notice-text"
+    while IFS=$'\t' read -r source version row_notices; do
+        [ "$row_notices" = - ] && continue
+        for key in ${row_notices//,/ }; do
+            echo "$key $source $version"
+        done
+    done <"$work/rows" | sort -u >"$work/needed"
+    while read -r key source version; do
+        [ -f "$notices/$key.in" ] || { fail "$table names the notice $key, not in $notices"; continue; }
+        while IFS= read -r line; do
+            [[ -z $line || $line == *@*@* ]] && continue
+            grep -qF -- "$(echo "$line" | tr -s ' ')" "$work/notice-text" ||
+                fail "$name: its NOTICE lacks the $key notice's line '$line'"
+        done <"$notices/$key.in"
+    done <"$work/needed"
+    while read -r source version; do
+        grep -qF "source package $source $version" "$work/notice-text" ||
+            fail "$name: links $source $version, which its NOTICE does not name"
+    done < <(cut -d ' ' -f 2,3 "$work/needed" | sort -u)
+fi
+[ "$failures" -eq 0 ] && echo "$name: NOTICE holds the notices of what its program links in" \
+    "($(cut -f 1 "$work/needed" -d ' ' | sort -u | tr '\n' ' ')from $(wc -l <"$work/linked") files)"
+
+# The bill of materials, in the package and beside it.
+cut -f 1,2 "$work/rows" | sort -u >"$work/libraries"
+program=$(find "$contents" -type f \( -name goboard -o -name goboard.exe \) | head -n 1)
+beside=()
+[ -d "$package" ] || beside=("$package" "$package.cdx.json")
+if [ -z "$bom" ]; then
+    fail "$name: no goboard.cdx.json"
+else
+    python3 "$tests/check-bom.py" "$bom" "$program" "$work/libraries" "$schemas" "${beside[@]}" ||
+        fail "$name: its bill of materials (above)"
+fi
+[ "$failures" -eq 0 ]
