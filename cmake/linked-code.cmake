@@ -50,9 +50,16 @@ string(REGEX MATCHALL "\n[^ \t\n]+\\.so\\.[0-9]+ " loaded "${as_needed}")
 
 # package_of(PREFIX PATH): the Debian package that holds PATH, its version and architecture, and the
 # source package and version that it is built from, as PREFIX_package and so on.
+# dpkg knows a shared library in /lib by that path, which /usr/lib is on a merged-/usr system.
 function(package_of prefix path)
-  execute_process(COMMAND dpkg-query --search "${path}" OUTPUT_VARIABLE owner ERROR_QUIET
-                  RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "^/usr(/lib)" "\\1" unmerged "${path}")
+  foreach(candidate IN ITEMS "${path}" "${unmerged}")
+    execute_process(COMMAND dpkg-query --search "${candidate}" OUTPUT_VARIABLE owner ERROR_QUIET
+                    RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(status EQUAL 0)
+      break()
+    endif()
+  endforeach()
   if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:, ]+)(:[a-z0-9]+)?: ")
     message(FATAL_ERROR "goboard links ${path}, and dpkg-query finds no Debian package that "
                         "holds it")
@@ -170,7 +177,8 @@ foreach(line IN LISTS table_lines)
       set(source_version ${${library}_source_version})
       set(count ${notice_${notice}_count})
       list(SORT notice_${notice}_sources)
-      list(JOIN notice_${notice}_sources ", " sources)
+      list(JOIN notice_${notice}_sources "\n  " sources)
+      set(sources "  ${sources}") # one to a line, indented
       file(READ ${NOTICES}/${notice}.in template)
       string(CONFIGURE "${template}" paragraph @ONLY)
       string(APPEND notice_text "\n${paragraph}")

@@ -49,3 +49,8 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1")
+if(GOBOARD_PACKAGE)
+  # The program as CPack stripped it, whose SHA-256 the bill of materials gives: rpmbuild's own
+  # pass over the files (brp-strip-comment-note, which drops .comment) is left out.
+  string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define __os_install_post %{nil}")
+endif()
