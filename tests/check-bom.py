@@ -46,9 +46,14 @@ def main():
     with open(bom_path) as f:
         bom = json.load(f)
     check = None
-    if os.path.isdir(schemas):
+    try:
+        import jsonschema  # noqa: F401 (python3-jsonschema)
+    except ImportError:
+        print(f'{bom_path}: not validated: no python3-jsonschema here')
+        schemas = None
+    if schemas and os.path.isdir(schemas):
         check = validator(schemas)
-    else:
+    elif schemas:
         print(f'{bom_path}: not validated: no CycloneDX schemas in {schemas}')
     documents = [(bom_path, bom)]
     if beside:

@@ -46,36 +46,47 @@ awk '/^Linker script and memory map/ { script = 1 }
      script && /^LOAD \/.*\.o$/ { print $2 }' "$map" >"$work/linked"
 [ -s "$work/linked" ] || fail "$map: names no library member or object file"
 
-# Each linked file's row: the longest key that matches its path's end (its folder and name, or its
-# name), a * in a key standing for any text.
-declare -A source_of version_of
+# Each linked file by its real path, and the Debian source package and version that it came from.
+declare -A real_of source_of
 while IFS= read -r item; do
     path=${item%%(*}
-    member=${item#"$path"}
-    real=$(realpath -m "$path")
-    folder=$(basename "$(dirname "$real")")
-    row=
-    for key in "$folder/$(basename "$real")$member" "$(basename "$real")$member"; do
-        row=$(awk -F '\t' -v key="$key" '
-            /^#/ { next }
-            { pattern = $1; gsub(/[][.()+^$]/, "\\\\&", pattern); gsub(/\*/, ".*", pattern) }
-            key ~ ("^" pattern "$") { print; exit }' "$table")
-        [ -n "$row" ] && break
-    done
-    if [ -z "$row" ]; then
-        fail "$name: its program links $real$member, which $table does not list"
-        continue
-    fi
-    if [ -z "${source_of[$real]:-}" ]; then
+    if [ -z "${real_of[$path]:-}" ]; then
+        real=$(realpath -m "$path")
+        real_of[$path]=$real
         owner=$(dpkg-query --search "$real" 2>/dev/null | sed -n '1s/: .*//p' | sed 's/, .*//')
-        [ -n "$owner" ] || { fail "$name: no Debian package holds $real"; continue; }
-        read -r source version < <(dpkg-query --show \
-            --showformat='${source:Package} ${source:Version}\n' "$owner")
-        source_of[$real]=$source version_of[$real]=$version
+        if [ -n "$owner" ]; then
+            source_of[$path]=$(dpkg-query --show \
+                --showformat='${source:Package}\t${source:Version}' "$owner")
+        else
+            source_of[$path]=-
+            fail "$name: no Debian package holds $real"
+        fi
     fi
-    printf '%s\t%s\t%s\n' "${source_of[$real]}" "${version_of[$real]}" \
-        "$(echo "$row" | cut -f 5)" >>"$work/rows"
-done <"$work/linked"
+    printf '%s\t%s\n' "${real_of[$path]}${item#"$path"}" "${source_of[$path]}"
+done <"$work/linked" >"$work/owned"
+
+# Each linked file's row: the longest key that matches its path's end (its folder and name, or its
+# name), a * in a key standing for any text.
+awk -F '\t' -v OFS='\t' '
+    FNR == NR && /^#/ { next }
+    FNR == NR && $1 ~ /\*/ {
+        pattern = $1; gsub(/[][.()+^$]/, "\\\\&", pattern); gsub(/\*/, ".*", pattern)
+        patterns[++n] = "^" pattern "$"; pattern_notices[n] = $5; next }
+    FNR == NR { exact[$1] = $5; next }
+    {
+        count = split($1, parts, "/")
+        keys[1] = parts[count - 1] "/" parts[count]; keys[2] = parts[count]
+        row = ""
+        for (k = 1; k <= 2 && row == ""; k++) {
+            if (keys[k] in exact) { row = exact[keys[k]]; break }
+            for (i = 1; i <= n; i++) if (keys[k] ~ patterns[i]) { row = pattern_notices[i]; break }
+        }
+        if (row == "") print $1 > "/dev/stderr"
+        else print $2, $3, row
+    }' "$table" "$work/owned" >"$work/rows" 2>"$work/unlisted"
+while IFS= read -r item; do
+    fail "$name: its program links $item, which $table does not list"
+done <"$work/unlisted"
 
 # Each notice that a row names: its template's lines without a fact filled in are in NOTICE, and
 # NOTICE names its library's source package at the version that the link took it from.
@@ -110,6 +121,8 @@ beside=()
 [ -d "$package" ] || beside=("$package" "$package.cdx.json")
 if [ -z "$bom" ]; then
     fail "$name: no goboard.cdx.json"
+elif ! command -v python3 >/dev/null; then
+    echo "$name: its bill of materials not read: no python3 here"
 else
     python3 "$tests/check-bom.py" "$bom" "$program" "$work/libraries" "$schemas" "${beside[@]}" ||
         fail "$name: its bill of materials (above)"
