@@ -47,7 +47,8 @@ def main():
         bom = json.load(f)
     check = None
     try:
-        import jsonschema  # noqa: F401 (python3-jsonschema)
+        import jsonschema
+        del jsonschema  # validator() imports it where it is here
     except ImportError:
         print(f'{bom_path}: not validated: no python3-jsonschema here')
         schemas = None
