@@ -35,8 +35,9 @@ only where the terminal draws the box-drawing glyphs and the stones
 two columns wide, which today's Windows console and Windows Terminal
 do not do; the README says which terminals can.")
 
-# The notices of the libraries linked into the program, for the project's tarballs and ZIPs.
-if(GOBOARD_PACKAGE)
+# The notices and the bill of materials of what is linked into the program, from the link map that
+# a GNU link writes (cmake/notices.cmake).
+if(GOBOARD_PACKAGE AND NOT MSVC)
   include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
 endif()
 
@@ -126,7 +127,7 @@ if(WIN32)
   set(CPACK_GOBOARD_HOMEPAGE ${GOBOARD_HOMEPAGE})
 endif()
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
-if(GOBOARD_PACKAGE)
+if(GOBOARD_PACKAGE AND NOT MSVC)
   # The bill of materials, of the program as packed (cmake/notices.cmake).
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)

@@ -89,7 +89,8 @@ while IFS= read -r item; do
 done <"$work/unlisted"
 
 # Each notice that a row names: its template's lines without a fact filled in are in NOTICE, and
-# NOTICE names its library's source package at the version that the link took it from.
+# NOTICE names its library's source package at the version that the link took it from ("built
+# from Debian's SOURCE VERSION.").
 if [ -n "$notice" ] && [ -s "$work/rows" ]; then
     tr -s ' \n' ' ' <"$notice" >"$work/notice-text"
     while IFS=$'\t' read -r source version row_notices; do
@@ -107,7 +108,7 @@ if [ -n "$notice" ] && [ -s "$work/rows" ]; then
         done <"$notices/$key.in"
     done <"$work/needed"
     while read -r source version; do
-        grep -qF "source package $source $version" "$work/notice-text" ||
+        grep -qF "built from Debian's $source $version." "$work/notice-text" ||
             fail "$name: links $source $version, which its NOTICE does not name"
     done < <(cut -d ' ' -f 2,3 "$work/needed" | sort -u)
 fi
