@@ -25,7 +25,7 @@ fail() {
 
 name=$(basename "$package")
 if [ -d "$package" ]; then
-    contents=$package
+    contents=$package name="the package unpacked in $package"
 else
     contents=$work/contents
     mkdir "$contents"
