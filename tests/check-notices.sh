@@ -45,6 +45,10 @@ awk '/^Linker script and memory map/ { script = 1 }
      !script && match($0, /^\/[^ \t(]+\([^ \t)]+\)/) { print substr($0, 1, RLENGTH) }
      script && /^LOAD \/.*\.o$/ { print $2 }' "$map" >"$work/linked"
 [ -s "$work/linked" ] || fail "$map: names no library member or object file"
+# The map is goboard's own link's, not another program's of the build that wrote over it.
+objects=$(sed -n 's|^LOAD \(CMakeFiles/[^/]*\.dir\)/.*|\1|p' "$map" | sort -u)
+[ "$objects" = CMakeFiles/goboard.dir ] ||
+    fail "$map: not goboard's link map: it loads the objects of ${objects:-no target}"
 
 # Each linked file by its real path, and the Debian source package and version that it came from.
 declare -A real_of source_of
