@@ -30,7 +30,7 @@ build "$work/second/build-here" CST-8 C 077
 for preset in "${presets[@]}"; do
     cd "$work/first/build/$preset"
     compared=0
-    for file in goboard goboard.exe *.tar.gz *.deb *.rpm *.zip *.sha256; do
+    for file in goboard goboard.exe *.tar.gz *.deb *.rpm *.zip *.sha256 *.cdx.json NOTICE; do
         [ -f "$file" ] || continue
         compared=$((compared + 1))
         other=$work/second/build-here/build/$preset/$file

@@ -1,71 +1,70 @@
 # The notices of the libraries whose code is linked into the program, which its package carries
-# beside LICENSE, found from the Debian packages that the compiler links them from:
-#   - a static Linux build carries the GNU C Library (libc.a): NOTICE names the library's exact
-#     version and where its source is, and LGPL-2.1 is the licence's text;
-#   - a MinGW-w64 build carries the MinGW-w64 runtime's start-up code and import stubs: NOTICE is
-#     the copyright notice, conditions and disclaimer that the runtime's licence asks to reproduce.
-# GCC's runtime (libgcc, libgcc_eh, its start files) is under the GCC Runtime Library Exception and
-# asks for nothing; a dynamic Linux build links only the C library's start files, which carry an
-# unlimited link permission. .ci/check-release.sh reads the link map and holds each package to
-# this.
+# beside LICENSE, and its bill of materials. After each link, cmake/linked-code.cmake reads the
+# link map member by member against cmake/linked-code.tsv, which names each member's library,
+# licence and notices, and writes NOTICE from the notices that those rows name (cmake/notices/),
+# and what cmake/bom.cmake needs for the bill of materials, goboard.cdx.json, which CPack adds to
+# the package as it packs it, once the program inside is stripped and signed. A member that the
+# table does not list stops the build. tests/check-notices.sh holds each package to the table.
 #
-# c-library.txt in the build tree names the C library's Debian source package and its version, from
-# which tools/release fetches the exact source into the release folder.
-
-# debian_package_of(VARIABLE FILE): the Debian package that installed FILE, a library that the
-# compiler links.
-function(debian_package_of variable file)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${file}
-                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  file(REAL_PATH "${path}" path)
-  execute_process(COMMAND dpkg-query --search "${path}" OUTPUT_VARIABLE owner
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:, ]+)(:[a-z0-9]+)?: ")
-    message(FATAL_ERROR "The package names the library ${file} that it links in by the Debian "
-                        "package that holds it, and dpkg-query finds none for ${path}")
-  endif()
-  set(${variable} ${CMAKE_MATCH_1}${CMAKE_MATCH_2} PARENT_SCOPE)
-endfunction()
-
-# dpkg_field(VARIABLE PACKAGE FIELD): a field of an installed package, as dpkg-query shows it.
-function(dpkg_field variable package field)
-  execute_process(COMMAND dpkg-query --show "--showformat=\${${field}}" ${package}
-                  OUTPUT_VARIABLE value COMMAND_ERROR_IS_FATAL ANY)
-  set(${variable} "${value}" PARENT_SCOPE)
-endfunction()
-
-set(notice_files)
-if(GOBOARD_STATIC AND NOT WIN32)
-  # libc6-dev, or a cross compiler's libc6-dev-arm64-cross, which is built from another source
-  # package and names the C library's source in its Built-Using field.
-  debian_package_of(c_library_package libc.a)
-  dpkg_field(c_library_version ${c_library_package} Version)
-  dpkg_field(source_package ${c_library_package} source:Package)
-  if(source_package STREQUAL glibc)
-    dpkg_field(glibc_version ${c_library_package} source:Version)
+# c-library.txt in the build tree names the C library's Debian source package and its version
+# where the program holds the library, from which tools/release fetches the exact source into the
+# release folder.
+if(WIN32)
+  set(notice_system Windows)
+  set(notice_program goboard.exe)
+else()
+  set(notice_system "Linux on ${CMAKE_SYSTEM_PROCESSOR}")
+  if(GOBOARD_DEBIAN)
+    set(notice_program /usr/games/goboard)
+  elseif(GOBOARD_RPM)
+    set(notice_program /usr/bin/goboard)
   else()
-    dpkg_field(built_using ${c_library_package} Built-Using)
-    if(NOT built_using MATCHES "(^|, )glibc \\(= ([^)]+)\\)")
-      message(FATAL_ERROR "${c_library_package} names no glibc source in its Built-Using field")
-    endif()
-    set(glibc_version ${CMAKE_MATCH_2})
+    set(notice_program bin/goboard)
   endif()
-  string(REGEX REPLACE ":.*" "" c_library_package_name ${c_library_package})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/notice-glibc.in NOTICE @ONLY)
-  file(CONFIGURE OUTPUT c-library.txt CONTENT "glibc ${glibc_version}\n")
-  set(notice_files ${PROJECT_BINARY_DIR}/NOTICE /usr/share/common-licenses/LGPL-2.1)
-elseif(MINGW)
-  # The paragraph of Debian's copyright file for the runtime's files in general (Files: *), which
-  # is its licence's notice; the start-up code's own paragraph puts it in the public domain.
-  debian_package_of(runtime_package libmingw32.a)
-  dpkg_field(runtime_version ${runtime_package} Version)
-  string(REGEX REPLACE ":.*" "" runtime_package_name ${runtime_package})
-  file(READ /usr/share/doc/${runtime_package_name}/copyright runtime_copyright)
-  if(NOT runtime_copyright MATCHES "\n\n(Files: \\*\n[^\n]+\nLicense: ZPL-2.1\n([^\n]+\n)+)")
-    message(FATAL_ERROR "/usr/share/doc/${runtime_package_name}/copyright: no paragraph "
-                        "\"Files: *\" under ZPL-2.1")
-  endif()
-  string(STRIP "${CMAKE_MATCH_1}" runtime_notice)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/notice-mingw-w64.in NOTICE @ONLY)
-  set(notice_files ${PROJECT_BINARY_DIR}/NOTICE)
 endif()
+# The preset that builds this package, for the notice's relinking steps.
+if(GOBOARD_DEBIAN)
+  set(notice_preset debian)
+elseif(GOBOARD_RPM)
+  set(notice_preset rpm)
+else()
+  set(notice_preset static)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+  string(APPEND notice_preset -arm64)
+endif()
+# Where the LGPL's text is: every Debian system has it; the other packages carry it.
+if(GOBOARD_DEBIAN)
+  set(lgpl_text "in /usr/share/common-licenses/LGPL-2.1 on a Debian system")
+else()
+  set(lgpl_text "in the file LGPL-2.1 beside this one")
+endif()
+file(CONFIGURE OUTPUT notice-facts.cmake CONTENT [[
+set(PROJECT_VERSION "@PROJECT_VERSION@")
+set(GOBOARD_RELEASES_URL "@GOBOARD_RELEASES_URL@")
+set(system "@notice_system@")
+set(program "@notice_program@")
+set(preset "@notice_preset@")
+set(lgpl_text "@lgpl_text@")
+]] @ONLY)
+file(GLOB notice_templates CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/notices/*.in)
+add_custom_command(
+  OUTPUT NOTICE linked-libraries.cmake
+  COMMAND ${CMAKE_COMMAND} -D MAP=${PROJECT_BINARY_DIR}/goboard.map
+          -D TABLE=${CMAKE_CURRENT_LIST_DIR}/linked-code.tsv -D NOTICES=${CMAKE_CURRENT_LIST_DIR}/notices
+          -D FACTS=${PROJECT_BINARY_DIR}/notice-facts.cmake -D OUTPUT_DIR=${PROJECT_BINARY_DIR}
+          -P ${CMAKE_CURRENT_LIST_DIR}/linked-code.cmake
+  DEPENDS goboard ${CMAKE_CURRENT_LIST_DIR}/linked-code.tsv ${CMAKE_CURRENT_LIST_DIR}/linked-code.cmake
+          ${notice_templates} ${PROJECT_BINARY_DIR}/notice-facts.cmake
+  COMMENT "Reading the link map against cmake/linked-code.tsv: NOTICE" VERBATIM)
+add_custom_target(notices ALL DEPENDS NOTICE)
+
+set(notice_files ${PROJECT_BINARY_DIR}/NOTICE)
+if(NOT WIN32 AND NOT GOBOARD_DEBIAN)
+  list(APPEND notice_files /usr/share/common-licenses/LGPL-2.1)
+endif()
+
+# The bill of materials, written into the package as CPack packs it and beside the package after.
+set(CPACK_GOBOARD_LINKED_LIBRARIES ${PROJECT_BINARY_DIR}/linked-libraries.cmake)
+set(CPACK_GOBOARD_PROGRAM ${notice_program})
+set(CPACK_GOBOARD_LICENSE ${license_name})

@@ -35,8 +35,9 @@ only where the terminal draws the box-drawing glyphs and the stones
 two columns wide, which today's Windows console and Windows Terminal
 do not do; the README says which terminals can.")
 
-# The notices of the libraries linked into the program, for the project's tarballs and ZIPs.
-if(GOBOARD_PACKAGE)
+# The notices and the bill of materials of what is linked into the program, from the link map that
+# a GNU link writes (cmake/notices.cmake).
+if(GOBOARD_PACKAGE AND NOT MSVC)
   include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)
 endif()
 
@@ -58,6 +59,12 @@ if(GOBOARD_DEBIAN OR GOBOARD_RPM)
                      DEPENDS ${PROJECT_BINARY_DIR}/goboard.6 VERBATIM)
   add_custom_target(man-page-gz ALL DEPENDS goboard.6.gz)
   install(FILES ${PROJECT_BINARY_DIR}/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
+if(GOBOARD_DEBIAN OR GOBOARD_RPM)
+  # The notices of the C library's start files linked in (cmake/notices.cmake).
+  if(GOBOARD_PACKAGE)
+    install(FILES ${notice_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
 endif()
 if(GOBOARD_DEBIAN)
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
@@ -120,6 +127,11 @@ if(WIN32)
   set(CPACK_GOBOARD_HOMEPAGE ${GOBOARD_HOMEPAGE})
 endif()
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
+if(GOBOARD_PACKAGE AND NOT MSVC)
+  # The bill of materials, of the program as packed (cmake/notices.cmake).
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
+endif()
 if(NOT WIN32)
   # The tarballs' names tell the processors apart: goboard-<version>-Linux-x86_64.tar.gz.
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})

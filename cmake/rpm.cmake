@@ -27,6 +27,10 @@ set(rpm_doc /usr/${CMAKE_INSTALL_DOCDIR})
 set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE"
     "%doc ${rpm_doc}/README.md" "%doc ${rpm_doc}/README.zh-CN.md" "%doc ${rpm_doc}/docs/board.png"
     "%doc ${rpm_doc}/CHANGELOG.md")
+if(GOBOARD_PACKAGE)
+  list(APPEND CPACK_RPM_USER_FILELIST "%doc ${rpm_doc}/NOTICE" "%doc ${rpm_doc}/LGPL-2.1"
+       "%doc ${rpm_doc}/goboard.cdx.json")
+endif()
 # The directories that the package alone owns; the system's own (/usr/bin and the like) are left
 # out by CPack's defaults.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man6
@@ -45,3 +49,8 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1")
+if(GOBOARD_PACKAGE)
+  # The program as CPack stripped it, whose SHA-256 the bill of materials gives: rpmbuild's own
+  # pass over the files (brp-strip-comment-note, which drops .comment) is left out.
+  string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define __os_install_post %{nil}")
+endif()

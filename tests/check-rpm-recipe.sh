@@ -58,12 +58,15 @@ grep -E '^[0-9]+% tests passed' "$work/rebuild.log" | sed 's/^/rpmbuild --rebuil
 bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
 
 # What the two RPMs say of goboard, and the files they hold, but for the build IDs, which the
-# flags change.
+# flags change, and the notices and bill of materials of what the project's own build links in
+# (cmake/notices.cmake), which a distribution writes its own way.
 facts='%{NAME} %{VERSION}\n%{LICENSE}\n%{SUMMARY}\n%{URL}\n%{DESCRIPTION}\n'
 facts+='[* %{CHANGELOGTIME:day} %{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]'
 for query in "--queryformat=$facts" --list; do
     for file in "$package" "$rpm"; do
-        rpm -qp "$query" "$file" 2>/dev/null | grep -v '^/usr/lib/\.build-id' >"$file.query"
+        rpm -qp "$query" "$file" 2>/dev/null |
+            grep -v -e '^/usr/lib/\.build-id' -e '^/usr/share/doc/goboard/\(NOTICE\|LGPL-2\.1\|goboard\.cdx\.json\)$' \
+                >"$file.query"
     done
     diff "$package.query" "$rpm.query" >&2 ||
         fail "the RPMs of $recipe and of cpack differ (${query%%=*}; above, < cpack's, > the recipe's)"
