@@ -45,7 +45,7 @@ build_environment() {
     done
     # The package of each file that is there (a name that the compiler gives back is not).
     while read -r file; do
-        packages+=("$(dpkg-query --search "$file" 2>/dev/null | sed -n '1s/[:,] .*//p')")
+        packages+=("$({ dpkg-query --search "$file" 2>/dev/null || true; } | sed -n '1s/[:,] .*//p')")
     done < <(for file in "${files[@]}"; do
         [[ $file != /* ]] || [ ! -e "$file" ] || realpath "$file"
     done | LC_ALL=C sort -u)
@@ -57,7 +57,7 @@ build_environment() {
     echo "Installed-Build-Depends:"
     # shellcheck disable=SC2016 # dpkg-query's own fields
     printf '%s\n' "${packages[@]}" | grep -v '^$' | LC_ALL=C sort -u |
-        xargs dpkg-query --show --showformat=' ${binary:Package} (= ${Version})\n' 2>/dev/null |
+        { xargs dpkg-query --show --showformat=' ${binary:Package} (= ${Version})\n' 2>/dev/null || true; } |
         LC_ALL=C sort
 }
 
