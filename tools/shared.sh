@@ -14,7 +14,7 @@ package_presets() {
 }
 
 # build_environment SOURCE PRESET...: the build environment of the configured build trees of the
-# presets under SOURCE/build, as goboard-<version>.buildinfo gives it: the Debian release, the
+# presets under SOURCE/build, as goboard-<version>.buildinfo ends with it: the Debian release, the
 # architecture, SOURCE_DATE_EPOCH, and the installed version of every Debian package whose files
 # reach a release file. Those are the packages of the programs and libraries that each build
 # tree's compiler runs and links (as its cache and the compiler name them), and of the tools that
@@ -49,7 +49,6 @@ build_environment() {
     done < <(for file in "${files[@]}"; do
         [[ $file != /* ]] || [ ! -e "$file" ] || realpath "$file"
     done | LC_ALL=C sort -u)
-    echo "Format: goboard build environment 1"
     echo "Debian: $(cat /etc/debian_version)"
     echo "Architecture: $(dpkg --print-architecture)"
     echo "SOURCE_DATE_EPOCH: $(sed -n 's/^set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' \
