@@ -130,10 +130,13 @@ refused "GOBOARD_AUTHENTICODE_PKCS12: osslsigncode cannot sign" \
     env GOBOARD_AUTHENTICODE_PKCS12="$keys/no-key.p12" tools/release
 
 # An interrupt in a package workflow: SIGINT to the process group, as Ctrl-C sends it, and SIGTERM
-# to tools/release alone.
+# to tools/release alone. It runs as a job of its own (set -m), as from a terminal: a script's
+# other background commands start with SIGINT ignored, which no trap can undo.
 for signal in INT TERM; do
-    setsid tools/release --unsigned "$keys/interrupted" >"$keys/interrupted.log" 2>&1 &
+    set -m
+    tools/release --unsigned "$keys/interrupted" >"$keys/interrupted.log" 2>&1 &
     pid=$!
+    set +m
     for _ in $(seq 600); do
         grep -q 'building, testing and packing' "$keys/interrupted.log" && break
         sleep 0.5
