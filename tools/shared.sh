@@ -65,16 +65,17 @@ build_environment() {
 # and calculates the digest only of a signed program, so an unsigned one is signed first, in the
 # folder WORK, with a certificate made there for the purpose.
 authenticode_digest() {
-    local program=$1 work=$2
-    if ! osslsigncode verify -in "$program" 2>&1 | grep -q '^Calculated message digest'; then
+    local program=$1 work=$2 report
+    # verify fails on a signature that it cannot trust, and still calculates the digest.
+    report=$(osslsigncode verify -in "$program" 2>&1 || true)
+    if ! grep -q '^Calculated message digest' <<<"$report"; then
         [ -f "$work/digest.pem" ] ||
             openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
                 -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
         rm -f "$work/digest.exe"
         osslsigncode sign -certs "$work/digest.pem" -key "$work/digest-key.pem" -h sha256 \
             -in "$program" -out "$work/digest.exe" >/dev/null
-        program=$work/digest.exe
+        report=$(osslsigncode verify -in "$work/digest.exe" 2>&1 || true)
     fi
-    osslsigncode verify -in "$program" 2>&1 |
-        sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' | head -n 1
+    sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$report" | head -n 1
 }
