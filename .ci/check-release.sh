@@ -152,9 +152,12 @@ for signal in INT TERM; do
     echo "SIG$signal in a workflow: status $status, $(tail -n 1 "$keys/interrupted.log")"
 done
 
-# The signed release.
+# The signed release, its manifests checked against the schemas, which are beside CI's clone.
 rm -rf "$release"
 tools/release "$release"
+[ -d ../shared/schemas ] || fail "no ../shared/schemas beside the clone"
+grep -q 'match the schemas and the ZIPs' build/release-logs/manifests.log ||
+    fail "tools/release did not check the manifests against ../shared/schemas"
 
 # Each goboard.exe verifies with the CA alone, its timestamp too, and names the home page given.
 for zip in "$release"/goboard-"$version"-win*.zip; do
