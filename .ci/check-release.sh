@@ -37,12 +37,12 @@ fail() {
     echo "check-release: FAIL: $*" >&2
     exit 1
 }
-# refused MESSAGE COMMAND...: COMMAND stops with status 1 within seconds, prints MESSAGE, and
-# writes nothing.
+# refused MESSAGE COMMAND...: COMMAND stops with status 1 within seconds (a refusal comes before
+# anything is built: a minute is plenty), prints MESSAGE, and writes nothing.
 refused() {
     local message=$1
     shift
-    if "$@" "$keys/refused" >"$keys/refused.log" 2>&1; then
+    if timeout 60 "$@" "$keys/refused" >"$keys/refused.log" 2>&1; then
         fail "tools/release did not refuse ($message)"
     fi
     grep -qF -- "$message" "$keys/refused.log" ||
