@@ -139,6 +139,8 @@ for signal in INT TERM; do
     set +m
     for _ in $(seq 600); do
         grep -q 'building, testing and packing' "$keys/interrupted.log" && break
+        kill -0 "$pid" 2>/dev/null || fail "tools/release --unsigned stopped before its first" \
+            "workflow: $(tail -n 5 "$keys/interrupted.log")"
         sleep 0.5
     done
     sleep 3
