@@ -3,7 +3,7 @@
 winget's (1.10.0) and Scoop's published JSON schemas: each installer's hash is its ZIP's SHA-256,
 its URL ends in the ZIP's name, and the goboard.exe that it names is in the ZIP.
 
-  .ci/check-manifests.py [MANIFESTS [SCHEMAS]]   (build/manifests and ../shared/schemas by default)
+  .ci/check-manifests.py MANIFESTS ZIPS SCHEMAS    (ZIPS: the folder of the ZIPs)
 
 Exits 77, saying why, where the schemas are not there; needs python3-jsonschema and python3-yaml.
 """
@@ -14,8 +14,9 @@ import pathlib
 import sys
 import zipfile
 
-manifests = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/manifests")
-schemas = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else "../shared/schemas")
+if len(sys.argv) != 4:
+    sys.exit("usage: .ci/check-manifests.py MANIFESTS ZIPS SCHEMAS")
+manifests, zips, schemas = (pathlib.Path(argument) for argument in sys.argv[1:])
 if not schemas.is_dir():
     print(f"skipped: no published schemas in {schemas} to check the manifests against")
     sys.exit(77)
@@ -52,13 +53,12 @@ WingetLoader.yaml_implicit_resolvers = {
 
 
 def zip_for(url):
-    """The ZIP that the URL names, among those that the Windows workflows made."""
-    name = url.rsplit("/", 1)[-1]
-    found = list(pathlib.Path("build").glob(f"windows*/{name}"))
-    if len(found) != 1:
-        fail(f"{url}: no ZIP {name} under build/windows*/")
+    """The ZIP that the URL names, in the folder of the ZIPs."""
+    path = zips / url.rsplit("/", 1)[-1]
+    if not path.is_file():
+        fail(f"{url}: no ZIP {path}")
         return None
-    return found[0]
+    return path
 
 
 def check_installer(label, url, sha256, inner_path):

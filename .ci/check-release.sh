@@ -1,231 +1,258 @@
 #!/usr/bin/env bash
-# Checks the release that tools/release wrote into DIR, as its users and its publisher meet it:
-#   - sha256sum -c SHA256SUMS passes, and the list names every file but itself and its signature;
-#   - SHA256SUMS.asc verifies with the key in the folder alone, and fails once SHA256SUMS changes;
-#   - each ZIP's goboard.exe verifies with Authenticode against CA, and what the signature covers
-#     is the program that the source tarball builds, unsigned; the rest of the ZIP is the same too;
-#   - the manifests give the released ZIPs' hashes;
-#   - the source tarball is the commit's tree with a umask of 022's modes, and builds and passes
-#     its tests with no git on the PATH;
-#   - each package carries the notice of every library that its program links in, as the build's
-#     link map shows them, and the release holds the C library's exact source;
-#   - without a key, tools/release refuses and writes nothing.
-# Run from the top of the tree that made the release, whose build trees hold the link maps.
+# CI's release, made and checked as its publisher and its users meet them, from the top of CI's
+# clone (its commit is tagged here, as a release's is):
+#   - throw-away signing keys made here: an OpenPGP key, a CA, a code-signing certificate that the
+#     CA issues, and a timestamp authority on 127.0.0.1 (openssl ts behind a small HTTP server);
+#   - each refusal of tools/release seen once, each before anything is built: a changed work tree,
+#     an address reserved for examples, an untagged commit, a key that cannot sign, a key whose
+#     passphrase cannot be asked for, a PKCS#12 file without its key; and an interrupt (SIGINT to
+#     its process group, as Ctrl-C sends it, and SIGTERM to it alone) in the middle of a package
+#     workflow, which must stop it with a non-zero status and nothing left;
+#   - the signed release, with the publisher's addresses under .test: each goboard.exe verifies
+#     with the CA alone and its timestamp's countersignature verifies; no file of the release names
+#     packaging/publisher.txt's defaults; the manifest check fails on a changed hash;
+#   - tools/verify-release, from the source tarball as a user unpacks it, on a copy of the release
+#     outside the clone, with git hidden, in another time zone, locale and umask than the release's:
+#     every package is rebuilt and the same; then once more after one byte of one package and its
+#     checksum line are changed and SHA256SUMS is signed again, where it must fail naming it.
+# The keys, the certificate and the timestamp server go when it ends, however it ends.
 #
-#   check-release.sh [--allow-missing-source] DIR CA
-#     --allow-missing-source: a C library source that the release lacks is reported, not failed
-#     CA: the certificate that the code-signing certificate chains to
-set -u
-source "$(dirname "$0")/../tests/common.sh"
-
-allow_missing_source=no
-if [ "${1:-}" = --allow-missing-source ]; then
-    allow_missing_source=yes
-    shift
-fi
-[ $# -eq 2 ] || { echo "usage: check-release.sh [--allow-missing-source] DIR CA" >&2; exit 2; }
-release=$(realpath "$1") ca=$(realpath "$2")
+#   .ci/check-release.sh DIR    (DIR: where the release is written, empty or absent)
+set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
-presets=($(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p'))
+# shellcheck source=tools/shared.sh
+source tools/shared.sh
+release=$(realpath -m "$1")
+version=$(goboard_version .)
 
-# The checksums, and their signature as a user checks it: with the release's key and no other.
-(cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS fails"
-(cd "$release" && find . -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc | sed 's|^\./||' |
-    LC_ALL=C sort) >"$work/files"
-cut -c67- "$release/SHA256SUMS" | LC_ALL=C sort >"$work/listed"
-diff "$work/files" "$work/listed" >&2 || fail "SHA256SUMS does not list every other file (above)"
-export GNUPGHOME=$work/gnupg
+keys=$(mktemp -d) tsa_pid='' tagged=no
+cleanup() {
+    [ -z "$tsa_pid" ] || kill "$tsa_pid" 2>/dev/null || true
+    [ $tagged = no ] || git tag -d "v$version" >/dev/null
+    [ ! -d "$keys/gnupg" ] || GNUPGHOME=$keys/gnupg gpgconf --kill gpg-agent || true
+    rm -rf "$keys"
+}
+trap cleanup EXIT
+fail() {
+    echo "check-release: FAIL: $*" >&2
+    exit 1
+}
+# refused MESSAGE COMMAND...: COMMAND stops with status 1 within seconds (a refusal comes before
+# anything is built: a minute is plenty), prints MESSAGE, and writes nothing.
+refused() {
+    local message=$1
+    shift
+    if timeout 60 "$@" "$keys/refused" >"$keys/refused.log" 2>&1; then
+        fail "tools/release did not refuse ($message)"
+    fi
+    grep -qF -- "$message" "$keys/refused.log" ||
+        fail "tools/release did not say '$message': $(cat "$keys/refused.log")"
+    [ ! -e "$keys/refused" ] || fail "tools/release wrote $keys/refused when refusing ($message)"
+    echo "refused: $(tail -n 1 "$keys/refused.log")"
+}
+
+# The keys: OpenPGP, a CA with a code-signing certificate issued by it, and a timestamp authority's
+# certificate issued by it, all for a day.
+export GNUPGHOME=$keys/gnupg
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --import "$release/goboard-signing-key.asc" 2>/dev/null ||
-    fail "goboard-signing-key.asc: no key to import"
-gpg --batch --verify "$release/SHA256SUMS.asc" "$release/SHA256SUMS" 2>"$work/gpg.log" ||
-    { cat "$work/gpg.log" >&2; fail "SHA256SUMS.asc does not verify SHA256SUMS"; }
-sed '1s/^./x/' "$release/SHA256SUMS" >"$work/SHA256SUMS"
-gpg --batch --verify "$release/SHA256SUMS.asc" "$work/SHA256SUMS" 2>/dev/null &&
-    fail "SHA256SUMS.asc verifies a changed SHA256SUMS"
-echo "SHA256SUMS: every file checks, its signature verifies, and not once a byte is changed"
+gpg --batch --passphrase '' --quick-generate-key 'goboard CI <ci@goboard.test>' ed25519 sign 1d
+fingerprint=$(gpg --batch --with-colons --fingerprint ci@goboard.test | awk -F: '$1 == "fpr" { print $10; exit }')
+cd "$keys"
+openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj '/CN=goboard CI CA' \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout ca-key.pem -out ca.pem 2>/dev/null
+# issue NAME EXTENSIONS: NAME.pem, with its key NAME-key.pem, issued by the CA.
+issue() {
+    openssl req -newkey rsa:3072 -nodes -subj "/CN=goboard CI $1" -keyout "$1-key.pem" \
+        -out "$1.csr" 2>/dev/null
+    openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca-key.pem -days 1 -set_serial "0x$(openssl rand -hex 8)" \
+        -extfile <(printf '%s\n' "$2") -out "$1.pem" 2>/dev/null
+}
+issue code-signing $'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning'
+issue timestamps $'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping'
+openssl rand -hex 16 >password
+openssl pkcs12 -export -inkey code-signing-key.pem -in code-signing.pem -certfile ca.pem \
+    -out certificate.p12 -passout file:password
+openssl pkcs12 -export -nokeys -in code-signing.pem -out no-key.p12 -passout file:password
+cat >tsa.cnf <<EOF
+[tsa]
+default_tsa = ci
+[ci]
+serial = $keys/tsa-serial
+crypto_device = builtin
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+EOF
+echo 01 >tsa-serial
+python3 "$OLDPWD/.ci/timestamp-server.py" "$keys/tsa-port" tsa.cnf timestamps.pem timestamps-key.pem ca.pem &
+tsa_pid=$!
+for _ in $(seq 50); do [ -s tsa-port ] && break; sleep 0.1; done
+[ -s tsa-port ] || fail "the timestamp server did not start"
+cd "$OLDPWD"
+tsa_port=$(cat "$keys/tsa-port")
+export GOBOARD_OPENPGP_KEY=$fingerprint GOBOARD_AUTHENTICODE_PKCS12=$keys/certificate.p12 \
+    GOBOARD_AUTHENTICODE_PASSWORD_FILE=$keys/password \
+    GOBOARD_AUTHENTICODE_TIMESTAMP_URL=http://127.0.0.1:$tsa_port/
+# The publisher's addresses, under .test, the top-level name reserved for testing.
+export GOBOARD_HOMEPAGE=https://goboard.test/ GOBOARD_RELEASES_URL=https://goboard.test/releases \
+    GOBOARD_MAINTAINER='goboard CI <ci@goboard.test>' GOBOARD_REPOSITORY=https://goboard.test/goboard.git \
+    GOBOARD_BUG_TRACKER=https://goboard.test/issues
+# The commit tagged as a release is, unless it is already.
+if ! git tag --points-at HEAD | grep -qx "v$version"; then
+    git rev-parse -q --verify "refs/tags/v$version" >/dev/null &&
+        fail "the tag v$version names another commit"
+    git tag "v$version"
+    tagged=yes
+fi
 
-# The manifests' hashes are the released ZIPs'.
+# Each refusal, once.
+echo "# a changed tracked file" >>README.md
+refused "the work tree's tracked files differ from HEAD" tools/release --unsigned
+git checkout README.md
+refused "GOBOARD_HOMEPAGE=https://goboard.example.org/" env GOBOARD_HOMEPAGE=https://goboard.example.org/ tools/release
+refused "GOBOARD_MAINTAINER=goboard CI <ci@goboard.invalid>" env GOBOARD_MAINTAINER='goboard CI <ci@goboard.invalid>' tools/release
+if [ $tagged = yes ]; then
+    git tag -d "v$version" >/dev/null
+    refused "no tag v$version names the commit" tools/release
+    git tag "v$version"
+fi
+gpg --batch --passphrase '' --quick-generate-key 'certifies only <certify@goboard.test>' ed25519 cert 1d
+refused "GOBOARD_OPENPGP_KEY: gpg cannot sign" env GOBOARD_OPENPGP_KEY=certify@goboard.test tools/release
+gpg --batch --pinentry-mode loopback --passphrase secret \
+    --quick-generate-key 'has a passphrase <passphrase@goboard.test>' ed25519 sign 1d
+gpgconf --reload gpg-agent # the passphrase is not cached
+refused "GOBOARD_OPENPGP_KEY: gpg cannot sign" env GOBOARD_OPENPGP_KEY=passphrase@goboard.test tools/release
+refused "GOBOARD_AUTHENTICODE_PKCS12: osslsigncode cannot sign" \
+    env GOBOARD_AUTHENTICODE_PKCS12="$keys/no-key.p12" tools/release
+
+# An interrupt in a package workflow: SIGINT to the process group, as Ctrl-C sends it, and SIGTERM
+# to tools/release alone. It runs as a job of its own (set -m), as from a terminal: a script's
+# other background commands start with SIGINT ignored, which no trap can undo.
+for signal in INT TERM; do
+    set -m
+    tools/release --unsigned "$keys/interrupted" >"$keys/interrupted.log" 2>&1 &
+    pid=$!
+    set +m
+    for _ in $(seq 600); do
+        grep -q 'building, testing and packing' "$keys/interrupted.log" && break
+        kill -0 "$pid" 2>/dev/null || fail "tools/release --unsigned stopped before its first" \
+            "workflow: $(tail -n 5 "$keys/interrupted.log")"
+        sleep 0.5
+    done
+    sleep 3
+    if [ $signal = INT ]; then kill -INT -- "-$pid"; else kill -TERM "$pid"; fi
+    status=0
+    wait "$pid" || status=$?
+    [ $status -ne 0 ] || fail "tools/release went on after SIG$signal: $(cat "$keys/interrupted.log")"
+    grep -q "interrupted by SIG$signal" "$keys/interrupted.log" ||
+        fail "tools/release did not stop on SIG$signal: $(tail -n 5 "$keys/interrupted.log")"
+    [ ! -e "$keys/interrupted" ] || fail "tools/release left $keys/interrupted after SIG$signal"
+    echo "SIG$signal in a workflow: status $status, $(tail -n 1 "$keys/interrupted.log")"
+done
+
+# The signed release, its manifests checked against the schemas, which are beside CI's clone.
+rm -rf "$release"
+tools/release "$release"
+[ -d ../shared/schemas ] || fail "no ../shared/schemas beside the clone"
+grep -q 'match the schemas and the ZIPs' build/release-logs/manifests.log ||
+    fail "tools/release did not check the manifests against ../shared/schemas"
+
+# Each goboard.exe verifies with the CA alone, its timestamp too, and names the home page given.
 for zip in "$release"/goboard-"$version"-win*.zip; do
-    sha256=$(sha256sum <"$zip" | cut -c1-64)
-    name=$(basename "$zip")
-    grep -rqi "$sha256" "$release/manifests/winget" || fail "the winget manifest lacks $name's hash"
-    grep -qi "\"hash\": \"$sha256\"" "$release/manifests/scoop/goboard.json" ||
-        fail "the Scoop manifest lacks $name's hash"
-    sha256sum -c --quiet <(sed "s|  |  $release/|" "$zip.sha256") ||
-        fail "$name.sha256 is not its hash"
+    rm -rf "$keys/zip" && mkdir "$keys/zip"
+    (cd "$keys/zip" && cmake -E tar xf "$zip")
+    exe=$(echo "$keys"/zip/*/goboard.exe)
+    osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$exe" >"$keys/verify.log" 2>&1 ||
+        { cat "$keys/verify.log" >&2; fail "$(basename "$zip"): goboard.exe does not verify with the CA"; }
+    grep -q 'Timestamp Server Signature verification: ok' "$keys/verify.log" ||
+        { cat "$keys/verify.log" >&2; fail "$(basename "$zip"): goboard.exe's timestamp does not verify"; }
+    osslsigncode extract-signature -in "$exe" -out "$keys/zip/signature.der" >/dev/null
+    grep -qaF "$GOBOARD_HOMEPAGE" "$keys/zip/signature.der" ||
+        fail "$(basename "$zip"): the signature does not name $GOBOARD_HOMEPAGE"
+    echo "$(basename "$zip"): goboard.exe verifies with the CA alone; $(grep -m 1 -i 'timestamp time' "$keys/verify.log")"
 done
 
-# The source tarball: the commit's files, each with the mode that git gives it at a umask of 022,
-# and a build with no git on the PATH that passes its tests.
-tarball=$release/goboard-$version.tar.gz
-commit=$(gzip -dc "$tarball" | git get-tar-commit-id) || fail "$tarball names no commit"
-mkdir "$work/tarball" "$work/archive"
-tar -xzf "$tarball" -C "$work/tarball"
-git archive --format=tar --prefix="goboard-$version/" "$commit" | tar -x -C "$work/archive"
-diff -r "$work/archive" "$work/tarball" >&2 || fail "$tarball is not the tree of $commit (above)"
-tar -tvzf "$tarball" | grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx) ' >&2 &&
-    fail "$tarball holds modes of another umask than 022 (above)"
-# Git is taken off the PATH and, since CMake looks for programs beyond the PATH too, hidden under
-# /dev/null in a mount namespace of the build's own where unshare can make one (as root).
-no_git=$work/no-git
-mkdir "$no_git"
-for program in /usr/bin/*; do
-    [ "${program##*/}" = git ] || ln -s "$program" "$no_git/"
+# No file of the release names packaging/publisher.txt's defaults: each package unpacked, the
+# manifests, the notices, the signatures.
+mkdir "$keys/unpacked"
+for package in "$release"/goboard?"$version"?*.{tar.gz,deb,rpm,zip}; do
+    [[ $package != */goboard-$version.tar.gz ]] || continue
+    into=$keys/unpacked/$(basename "$package")
+    mkdir "$into"
+    case $package in
+    *.deb) dpkg-deb -R "$package" "$into" ;;
+    *.rpm)
+        (cd "$into" && rpm2cpio "$package" | cpio -idm --quiet)
+        rpm -qpi "$package" >"$into/header" 2>/dev/null
+        ;;
+    *) (cd "$into" && cmake -E tar xf "$package") ;;
+    esac
 done
-without_git=(env PATH="$no_git")
+cp -R "$release/manifests" "$keys/unpacked/"
+cp "$release"/*.buildinfo "$release"/*.cdx.json "$keys/unpacked/" 2>/dev/null || true
+grep -E '^GOBOARD_[A-Z_]+=' packaging/publisher.txt | cut -d= -f2- >"$keys/defaults"
+if grep -rlaF -f "$keys/defaults" "$keys/unpacked" "$keys"/zip/signature.der; then
+    fail "the files above name packaging/publisher.txt's defaults"
+fi
+grep -rqaF "$GOBOARD_RELEASES_URL" "$keys/unpacked/manifests" || fail "the manifests do not name $GOBOARD_RELEASES_URL"
+echo "no file of the release names packaging/publisher.txt's defaults"
+
+# The manifest check holds the hashes: one hex digit changed fails it.
+cp -R "$release/manifests" "$keys/manifests"
+python3 - "$keys/manifests/scoop/goboard.json" <<'EOF'
+import json, sys
+path = sys.argv[1]
+manifest = json.load(open(path, encoding="utf-8"))
+entry = next(iter(manifest["architecture"].values()))
+entry["hash"] = ("1" if entry["hash"][0] == "0" else "0") + entry["hash"][1:]
+open(path, "w", encoding="utf-8").write(json.dumps(manifest, indent=4) + "\n")
+EOF
+if .ci/check-manifests.py "$keys/manifests" "$release" ../shared/schemas >"$keys/manifests.log" 2>&1; then
+    fail "check-manifests.py passes a changed hash"
+fi
+grep -q 'is not that of' "$keys/manifests.log" || fail "check-manifests.py: $(cat "$keys/manifests.log")"
+echo "check-manifests.py on a changed hash: $(grep -m 1 'is not that of' "$keys/manifests.log")"
+
+# tools/verify-release as a user runs it: the tarball's signature checked, the tarball unpacked,
+# its verify-release run on a copy of the release outside the clone, with git hidden, in another
+# time zone, locale and umask. Git is taken off the PATH and, since CMake looks for programs beyond
+# the PATH too, hidden under /dev/null in a mount namespace where unshare can make one (as root).
+user=$(mktemp -d)
+cp -R "$release" "$user/release"
+gpg --batch --verify "$user/release/goboard-$version.tar.gz.asc" "$user/release/goboard-$version.tar.gz"
+tar -xzf "$user/release/goboard-$version.tar.gz" -C "$user"
+mkdir "$user/no-git"
+for program in /usr/bin/*; do
+    [ "${program##*/}" = git ] || ln -s "$program" "$user/no-git/"
+done
+without_git=(env PATH="$user/no-git" TZ=CST-8 LC_ALL=C)
 if unshare --mount --propagation private true 2>/dev/null; then
+    # shellcheck disable=SC2016 # the inner shell's own arguments
     without_git=(unshare --mount --propagation private
         sh -c 'mount --bind /dev/null "$0" && exec "$@"' "$(realpath "$(command -v git)")"
         "${without_git[@]}")
-else
-    echo "git taken off the PATH only: unshare cannot make a mount namespace here"
 fi
-source_tree=$work/tarball/goboard-$version
-if (cd "$source_tree" && "${without_git[@]}" bash -c '! command -v git &&
-    cmake --workflow --preset default &&
-    for preset in windows windows-x86; do
-        cmake --preset $preset && cmake --build --preset $preset && cpack --preset $preset || exit
-    done') >"$work/tarball.log" 2>&1; then
-    echo "$(basename "$tarball"): the tree of $commit, which builds and passes its tests" \
-        "without git"
-    built=yes
-else
-    built=no
-    tail -n 40 "$work/tarball.log" >&2
-    fail "$tarball does not build and pass its tests without git"
-fi
-
-# authenticode_digest PROGRAM: the Authenticode digest of PROGRAM, what a signature of it covers, as
-# osslsigncode verify calculates it. Debian 12's osslsigncode (2.5) has no extract-data, and
-# calculates the digest only of a signed program, so an unsigned one is signed first, with a
-# certificate made for the purpose.
-authenticode_digest() {
-    local program=$1
-    if ! osslsigncode verify -in "$program" 2>&1 | grep -q '^Calculated message digest'; then
-        [ -f "$work/digest.pem" ] ||
-            openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
-                -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
-        rm -f "$work/digest.exe"
-        osslsigncode sign -certs "$work/digest.pem" -key "$work/digest-key.pem" -h sha256 \
-            -in "$program" -out "$work/digest.exe" >/dev/null
-        program=$work/digest.exe
-    fi
-    osslsigncode verify -in "$program" 2>&1 |
-        sed -n 's/^Calculated message digest *: *\([0-9A-F]*\).*/\1/p' | head -n 1
+verify() {
+    (cd "$user" && umask 077 && env -u GNUPGHOME "${without_git[@]}" bash -c '! command -v git >/dev/null && exec "$@"' \
+        verify "goboard-$version/tools/verify-release" "$@")
 }
+verify release "$fingerprint" | tee "$keys/verify-release.log"
+grep -q '^verify-release: every file rebuilt is the release' "$keys/verify-release.log"
 
-# Each ZIP's goboard.exe: signed, verified against the CA, its version resource kept, and what
-# its signature covers is the unsigned program that the tarball builds.
-for preset in windows windows-x86; do
-    failed_before=$failures
-    name=$(basename "$(ls build/"$preset"/goboard-"$version"-win*.zip)")
-    folder=${name%.zip}
-    mkdir -p "$work/$preset/released" "$work/$preset/built"
-    (cd "$work/$preset/released" && cmake -E tar xf "$release/$name")
-    signed=$work/$preset/released/$folder/goboard.exe
-    unsigned=$work/$preset/built/$folder/goboard.exe
-    osslsigncode verify -CAfile "$ca" -in "$signed" >"$work/verify.log" 2>&1 ||
-        { cat "$work/verify.log" >&2; fail "$name: goboard.exe does not verify"; }
-    GOBOARD_VERSION=$version GOBOARD_LICENSE=LICENSE GOBOARD_FIXTURE=tests/board.gbk \
-        bash tests/check-goboard.sh version-resource exiftool \
-        "$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' build/"$preset"/CMakeCache.txt)" "$signed" \
-        >/dev/null || fail "$name: the signed goboard.exe lost its version resource"
-    if [ $built = no ]; then
-        fail "$name: not compared with the program of the source tarball, which did not build"
-        continue
-    fi
-    (cd "$work/$preset/built" && cmake -E tar xf "$source_tree/build/$preset/$name")
-    osslsigncode verify -CAfile "$ca" -in "$unsigned" >/dev/null 2>&1 &&
-        fail "$name: the unsigned goboard.exe verifies too"
-    signed_digest=$(authenticode_digest "$signed")
-    unsigned_digest=$(authenticode_digest "$unsigned")
-    [ -n "$signed_digest" ] && [ "$signed_digest" = "$unsigned_digest" ] || {
-        fail "$name: what the signature covers ($signed_digest) is not the program that the" \
-            "source tarball builds ($unsigned_digest)"
-        if command -v diffoscope >/dev/null; then diffoscope "$unsigned" "$signed" >&2 || true; fi
-    }
-    diff -r -x goboard.exe "$work/$preset/built" "$work/$preset/released" >&2 ||
-        fail "$name: holds other files than the ZIP that the source tarball builds (above)"
-    [ "$failures" -gt "$failed_before" ] ||
-        echo "$name: goboard.exe verifies, keeps its version resource, and is signed as the" \
-            "tarball builds it"
-done
-
-# linked_in MAP: each library file that the link map shows a part of in the program: the archives
-# that gave members, and the objects loaded whole. Those of the program's own build are left out.
-linked_in() {
-    awk '/^Archive member included/ { members = 1; next }
-         members && /^$/ { if (listed) members = 0; next }
-         members && /^[^ ]/ { listed = 1; sub(/\(.*/, ""); print }
-         /^LOAD / && $2 ~ /\.o$/ { print $2 }' "$1" | grep -v '^CMakeFiles/' | sort -u
-}
-# Each package holds the notice of every library linked into its program. A library that this
-# table does not know fails, until its notice is known and packed.
-for preset in "${presets[@]}"; do
-    failed_before=$failures
-    map=build/$preset/goboard.map
-    checksum=$(ls build/"$preset"/goboard?"$version"?*.sha256)
-    package=$release/$(basename "${checksum%.sha256}")
-    name=$(basename "$package")
-    contents=$work/contents-$preset
-    mkdir "$contents"
-    case $name in
-    *.deb) dpkg-deb -x "$package" "$contents" ;;
-    *.rpm) (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) ;;
-    *) (cd "$contents" && cmake -E tar xf "$package") ;;
-    esac
-    notice=$(find "$contents" -name NOTICE)
-    needs=()
-    while read -r library; do
-        case ${library##*/} in
-        libc.a) needs+=(glibc) ;;
-        # The C library's start files carry an unlimited link permission; GCC's runtime, the GCC
-        # Runtime Library Exception.
-        crt1.o | Scrt1.o | crti.o | crtn.o | libc_nonshared.a) ;;
-        libgcc.a | libgcc_eh.a | crtbegin*.o | crtend*.o) ;;
-        crt2.o | libmingw32.a | libmingwex.a | libmsvcrt.a | libkernel32.a) needs+=(mingw-w64) ;;
-        *) fail "$name: its program links $library, of which no notice is known" ;;
-        esac
-    done < <(linked_in "$map")
-    needs=($(printf '%s\n' "${needs[@]}" | sort -u))
-    for library in "${needs[@]}"; do
-        case $library in
-        glibc)
-            glibc_version=$(sed 's/^glibc //' build/"$preset"/c-library.txt)
-            grep -q "built from Debian's glibc $glibc_version\." "$notice" 2>/dev/null ||
-                fail "$name: links the GNU C Library, and no NOTICE names Debian's glibc" \
-                    "$glibc_version"
-            cmp -s "$(dirname "$notice")/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
-                fail "$name: links the GNU C Library, and holds no LGPL-2.1 beside its NOTICE"
-            if [ -e "$release/glibc_$glibc_version.dsc" ] ||
-                [ -e "$release/glibc-source_${glibc_version}_all.deb" ]; then
-                :
-            elif [ $allow_missing_source = yes ]; then
-                echo "$name: the release lacks the source of glibc $glibc_version (allowed here)"
-            else
-                fail "$name: the release lacks the source of glibc $glibc_version"
-            fi
-            ;;
-        mingw-w64)
-            grep -q '^License: ZPL-2.1$' "$notice" 2>/dev/null &&
-                grep -q "^Copyright: .* the mingw-w64 project$" "$notice" ||
-                fail "$name: links the MinGW-w64 runtime, and no NOTICE holds its notice"
-            ;;
-        esac
-    done
-    [ "$failures" -gt "$failed_before" ] ||
-        echo "$name: carries the notices of what it links in" \
-            "(${needs[*]:-nothing that asks for one})"
-done
-
-# Without a key the command refuses, and writes nothing.
-if env -u GOBOARD_OPENPGP_KEY tools/release "$work/refused" 2>"$work/refused.log"; then
-    fail "tools/release made a release without GOBOARD_OPENPGP_KEY"
+# One byte of the amd64 Debian package changed, its checksum line too, and SHA256SUMS signed again:
+# verify-release fails and names it.
+deb=goboard_${version}_amd64.deb
+printf 'x' | dd of="$user/release/$deb" bs=1 seek=1000 conv=notrunc status=none
+sed -i "s/^[0-9a-f]\{64\}  $deb\$/$(sha256sum <"$user/release/$deb" | cut -c1-64)  $deb/" "$user/release/SHA256SUMS"
+gpg --batch --yes --armor --local-user "$fingerprint" --detach-sign \
+    --output "$user/release/SHA256SUMS.asc" "$user/release/SHA256SUMS"
+if verify --preset debian release "$fingerprint" >"$keys/tampered.log" 2>&1; then
+    cat "$keys/tampered.log"
+    fail "verify-release passes a changed $deb"
 fi
-grep -q 'GOBOARD_OPENPGP_KEY is not set' "$work/refused.log" ||
-    fail "tools/release without a key did not name GOBOARD_OPENPGP_KEY: $(cat "$work/refused.log")"
-[ -e "$work/refused" ] && fail "tools/release without a key wrote $work/refused"
-
-[ "$failures" -eq 0 ]
+grep -E "^  $deb +differs" "$keys/tampered.log" || { cat "$keys/tampered.log"; fail "verify-release does not name $deb"; }
+rm -rf "$user"

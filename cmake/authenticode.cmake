@@ -3,13 +3,15 @@
 # -D GOBOARD_AUTHENTICODE_PASSWORD_FILE=FILE, and optionally
 # -D GOBOARD_AUTHENTICODE_TIMESTAMP_URL=URL), it signs goboard.exe with Authenticode (SHA-256) as
 # the ZIP will hold it: CPack has stripped it by now, and a signature made before the strip would
-# not survive it. Without a certificate it does nothing.
+# not survive it. Its signing time is SOURCE_DATE_EPOCH's (the day of the version's change-log entry),
+# so that signing twice with one certificate and key gives the same bytes. Without a certificate it
+# does nothing.
 if(DEFINED CPACK_PACKAGE_FILES OR NOT DEFINED GOBOARD_AUTHENTICODE_PKCS12)
   return()
 endif()
 set(sign osslsigncode sign -pkcs12 ${GOBOARD_AUTHENTICODE_PKCS12}
     -readpass ${GOBOARD_AUTHENTICODE_PASSWORD_FILE} -h sha256
-    -n ${CPACK_PACKAGE_NAME} -i ${CPACK_GOBOARD_HOMEPAGE})
+    -n ${CPACK_PACKAGE_NAME} -i ${CPACK_GOBOARD_HOMEPAGE} -time $ENV{SOURCE_DATE_EPOCH})
 if(GOBOARD_AUTHENTICODE_TIMESTAMP_URL)
   list(APPEND sign -ts ${GOBOARD_AUTHENTICODE_TIMESTAMP_URL})
 endif()

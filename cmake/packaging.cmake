@@ -10,14 +10,6 @@ else()
   set(source_date_epoch ${release_epoch})
 endif()
 
-# Settings for whoever publishes the packages. The defaults are in example.org, a domain reserved
-# for examples, so that none of them can be taken for a real address.
-set(CPACK_PACKAGE_CONTACT "goboard developers <goboard@example.org>"
-    CACHE STRING "Maintainer of the packages, as Name <address>")
-set(GOBOARD_HOMEPAGE "https://goboard.example.org/"
-    CACHE STRING "The project's home page, which the RPMs and the Windows manifests name")
-set(GOBOARD_RELEASES_URL "https://goboard.example.org/releases"
-    CACHE STRING "Where each release's packages are published, in a folder named after its version")
 # The maintainer's name, which the RPMs give as their vendor and the Windows manifests as the
 # publisher.
 string(REGEX REPLACE " *<.*" "" publisher "${CPACK_PACKAGE_CONTACT}")
@@ -94,9 +86,16 @@ else()
 endif()
 
 # What tools/make-manifests puts into the winget and Scoop manifests of the ZIPs, as JSON: the
-# package's name, version, day, publisher, licence, descriptions, addresses, and what a Windows
-# user must know to run it.
+# package's name, version, day, publisher, licence, descriptions, addresses, what a Windows user
+# must know to run it, and what winget and Scoop call the ZIP's architecture.
 if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(winget_architecture x64)
+    set(scoop_architecture 64bit)
+  else()
+    set(winget_architecture x86)
+    set(scoop_architecture 32bit)
+  endif()
   set(windows_console_note
       "goboard writes GBK: run chcp 936 in the console first. The board lines up only where the box-drawing glyphs are two columns wide, which today's Windows console and Windows Terminal do not do; see the README.")
   string(REGEX REPLACE "\n\n.*" "" summary_paragraph "${CPACK_PACKAGE_DESCRIPTION}")
@@ -105,7 +104,8 @@ if(WIN32)
   foreach(fact IN ITEMS name:PROJECT_NAME version:PROJECT_VERSION description:PROJECT_DESCRIPTION
                         long_description:summary_paragraph console_note:windows_console_note
                         publisher:publisher homepage:GOBOARD_HOMEPAGE releases_url:GOBOARD_RELEASES_URL
-                        license:license_name release_day:release_day)
+                        license:license_name release_day:release_day
+                        winget_architecture:winget_architecture scoop_architecture:scoop_architecture)
     string(REPLACE ":" ";" fact "${fact}")
     list(GET fact 0 key)
     list(GET fact 1 variable)

@@ -4,10 +4,14 @@
 # -bs makes the source RPM, and rpmbuild --rebuild of it builds, tests and packages goboard with the
 # %cmake macros stood in (cmake-rpm-macros; Debian's rpm has none). That RPM passes check-package.sh
 # and says what the project's own RPM says: name, version, licence, summary, URL, description,
-# %changelog and files. Last, GOBOARD_RPM on a machine without dpkg-buildflags stops at the
-# configure and points to the recipe.
+# %changelog and files. The recipe writes the publisher's facts as text: its URL, Source0 and the
+# signer of its %changelog are packaging/publisher.txt's, and where the build was given others
+# (GOBOARD_HOMEPAGE, GOBOARD_RELEASES_URL, GOBOARD_MAINTAINER, as tools/release gives them) the
+# recipe is built with them put in, as a publisher of a fork would edit it. Last, GOBOARD_RPM on a
+# machine without dpkg-buildflags stops at the configure and points to the recipe.
 #
 #   check-rpm-recipe.sh VERSION RPMLINT_SETTINGS PACKAGE    (PACKAGE: the RPM that cpack made)
+# The build's settings come in the environment variables of the same names.
 set -u
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
@@ -17,8 +21,6 @@ version=$1 settings=$2 package=$3
 
 command -v rpmbuild >/dev/null || skip "no rpmbuild here (apt-get install rpm)"
 command -v rpmlint >/dev/null || skip "no rpmlint here (apt-get install rpmlint)"
-git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1 ||
-    skip "not a Git checkout: the source tarball is made of the files that Git knows"
 
 recipe_version=$(rpmspec -q --srpm --queryformat '%{VERSION}' "$recipe" 2>"$work/rpmspec.log")
 if [ "$recipe_version" != "$version" ]; then
@@ -27,17 +29,47 @@ if [ "$recipe_version" != "$version" ]; then
     exit 1
 fi
 
+# The publisher's facts as packaging/publisher.txt gives them, and as the recipe writes them.
+publisher_fact() {
+    sed -n "s/^$1=//p" "$source_dir/packaging/publisher.txt"
+}
+homepage=$(publisher_fact GOBOARD_HOMEPAGE)
+releases_url=$(publisher_fact GOBOARD_RELEASES_URL)
+maintainer=$(publisher_fact GOBOARD_MAINTAINER)
+recipe_url=$(rpmspec -q --srpm --queryformat '%{URL}' "$recipe" 2>/dev/null)
+recipe_source=$(rpmspec -P "$recipe" 2>/dev/null | sed -n 's/^Source0: *//p')
+recipe_signer=$(sed -n '/^%changelog/{n;p;q}' "$recipe")
+[ "$recipe_url" = "$homepage" ] ||
+    fail "$recipe: URL $recipe_url, but GOBOARD_HOMEPAGE in packaging/publisher.txt is $homepage"
+[ "$recipe_source" = "$releases_url/$version/goboard-$version.tar.gz" ] ||
+    fail "$recipe: Source0 $recipe_source, not GOBOARD_RELEASES_URL/$version/goboard-$version.tar.gz" \
+        "($releases_url in packaging/publisher.txt)"
+[[ $recipe_signer == "* "???" "???" "??" "????" $maintainer - $version-1" ]] ||
+    fail "$recipe: the %changelog entry's line is '$recipe_signer', not" \
+        "'* Day Mon DD YYYY $maintainer - $version-1' (GOBOARD_MAINTAINER in packaging/publisher.txt)"
+
 rpmlint -c "$settings" "$recipe" >"$work/rpmlint.log" 2>&1
 grep -E ': [EW]: ' "$work/rpmlint.log" >&2 && fail "rpmlint: errors or warnings on $recipe (above)"
 
+# The recipe with the build's settings in place of packaging/publisher.txt's.
+built_recipe=$work/goboard.spec
+text=$(cat "$recipe")
+text=${text//"$homepage"/"${GOBOARD_HOMEPAGE:-$homepage}"}
+text=${text//"$releases_url"/"${GOBOARD_RELEASES_URL:-$releases_url}"}
+text=${text//"$maintainer"/"${GOBOARD_MAINTAINER:-$maintainer}"}
+printf '%s\n' "$text" >"$built_recipe"
+
 # The source tarball as a release has it: goboard-VERSION/ and the files that Git knows, as they
-# are in the tree now.
+# are in the tree now; in a tree unpacked from a source tarball, its files but the build trees.
 mkdir -p "$work/sources" "$work/top"
-git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-    (cd "$source_dir" && tar --null -T - --transform "s,^,goboard-$version/," \
-        -czf "$work/sources/goboard-$version.tar.gz")
+if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
+    git -C "$source_dir" ls-files -z --cached --others --exclude-standard
+else
+    (cd "$source_dir" && find . -path ./build -prune -o ! -type d -printf '%P\0')
+fi | (cd "$source_dir" && tar --null -T - --transform "s,^,goboard-$version/," \
+    -czf "$work/sources/goboard-$version.tar.gz")
 build=(rpmbuild --define "_topdir $work/top" --define "_sourcedir $work/sources")
-if ! "${build[@]}" -bs "$recipe" >"$work/bs.log" 2>&1; then
+if ! "${build[@]}" -bs "$built_recipe" >"$work/bs.log" 2>&1; then
     cat "$work/bs.log" >&2
     fail "rpmbuild -bs $recipe failed"
     exit 1

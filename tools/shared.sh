@@ -1,0 +1,81 @@
+# What tools/release and tools/verify-release share; they source it. Each fact of the source tree is
+# read here, one way: the version, the package presets, the machine's build environment.
+# shellcheck shell=bash
+
+# goboard_version SOURCE: the version that SOURCE/CMakeLists.txt's project() gives.
+goboard_version() {
+    sed -n 's/^project(goboard VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt"
+}
+
+# package_presets SOURCE: the package presets of SOURCE/CMakePresets.json, one a line, as CMake
+# lists them.
+package_presets() {
+    (cd "$1" && cmake --list-presets=package) | sed -n 's/^  "\([^"]*\)".*/\1/p'
+}
+
+# build_environment SOURCE PRESET...: the build environment of the configured build trees of the
+# presets under SOURCE/build, as goboard-<version>.buildinfo ends with it: the Debian release, the
+# architecture, SOURCE_DATE_EPOCH, and the installed version of every Debian package whose files
+# reach a release file. Those are the packages of the programs and libraries that each build
+# tree's compiler runs and links (as its cache and the compiler name them), and of the tools that
+# make the packages, the source tarball and the signatures.
+build_environment() {
+    local source=$1 preset cache compiler variable file
+    shift
+    local native
+    native=$(dpkg --print-architecture)
+    local files=() packages=(cmake cmake-data dpkg dpkg-dev rpm librpmbuild9 gzip tar git
+        "liblzma5:$native" "libzstd1:$native" "zlib1g:$native" osslsigncode gnupg gpg gpg-agent)
+    for preset in "$@"; do
+        cache=$source/build/$preset/CMakeCache.txt
+        compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+            "$source/build/$preset"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+        files+=("$compiler")
+        for variable in CMAKE_AR CMAKE_RANLIB CMAKE_STRIP CMAKE_LINKER CMAKE_OBJCOPY CMAKE_OBJDUMP \
+            CMAKE_RC_COMPILER; do
+            files+=("$(sed -n "s/^$variable:[A-Z]*=//p" "$cache")")
+        done
+        for file in cc1plus collect2 ld as; do
+            files+=("$("$compiler" -print-prog-name="$file")")
+        done
+        for file in libc.a libc.so crt1.o crti.o crt2.o libgcc.a libgcc_eh.a libstdc++.a \
+            libmingw32.a libmingwex.a libmsvcrt.a libkernel32.a libpthread.a; do
+            files+=("$("$compiler" -print-file-name="$file")")
+        done
+    done
+    # The package of each file that is there (a name that the compiler gives back is not).
+    while read -r file; do
+        packages+=("$({ dpkg-query --search "$file" 2>/dev/null || true; } | sed -n '1s/[:,] .*//p')")
+    done < <(for file in "${files[@]}"; do
+        [[ $file != /* ]] || [ ! -e "$file" ] || realpath "$file"
+    done | LC_ALL=C sort -u)
+    echo "Debian: $(cat /etc/debian_version)"
+    echo "Architecture: $(dpkg --print-architecture)"
+    echo "SOURCE_DATE_EPOCH: $(sed -n 's/^set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' \
+        "$source/build/$1/cpack-environment.cmake")"
+    echo "Installed-Build-Depends:"
+    # shellcheck disable=SC2016 # dpkg-query's own fields
+    printf '%s\n' "${packages[@]}" | grep -v '^$' | LC_ALL=C sort -u |
+        { xargs dpkg-query --show --showformat=' ${binary:Package} (= ${Version})\n' 2>/dev/null || true; } |
+        LC_ALL=C sort
+}
+
+# authenticode_digest PROGRAM WORK: the Authenticode digest of PROGRAM, what a signature of it
+# covers, as osslsigncode verify calculates it. Debian 12's osslsigncode (2.5) has no extract-data,
+# and calculates the digest only of a signed program, so an unsigned one is signed first, in the
+# folder WORK, with a certificate made there for the purpose.
+authenticode_digest() {
+    local program=$1 work=$2 report
+    # verify fails on a signature that it cannot trust, and still calculates the digest.
+    report=$(osslsigncode verify -in "$program" 2>&1 || true)
+    if ! grep -q '^Calculated message digest' <<<"$report"; then
+        [ -f "$work/digest.pem" ] ||
+            openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
+                -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
+        rm -f "$work/digest.exe"
+        osslsigncode sign -certs "$work/digest.pem" -key "$work/digest-key.pem" -h sha256 \
+            -in "$program" -out "$work/digest.exe" >/dev/null
+        report=$(osslsigncode verify -in "$work/digest.exe" 2>&1 || true)
+    fi
+    sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$report" | head -n 1
+}
