@@ -33,9 +33,12 @@ endif()
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
   string(APPEND notice_preset -arm64)
 endif()
-# Where the LGPL's text is: every Debian system has it; the other packages carry it.
+# Where the LGPL's text is: every Debian system has it; the other packages carry it, an RPM as a
+# licence file, beside its own.
 if(GOBOARD_DEBIAN)
   set(lgpl_text "in /usr/share/common-licenses/LGPL-2.1 on a Debian system")
+elseif(GOBOARD_RPM)
+  set(lgpl_text "in /usr/share/licenses/goboard/LGPL-2.1")
 else()
   set(lgpl_text "in the file LGPL-2.1 beside this one")
 endif()
@@ -60,7 +63,7 @@ add_custom_command(
 add_custom_target(notices ALL DEPENDS NOTICE)
 
 set(notice_files ${PROJECT_BINARY_DIR}/NOTICE)
-if(NOT WIN32 AND NOT GOBOARD_DEBIAN)
+if(NOT WIN32 AND NOT GOBOARD_DEBIAN AND NOT GOBOARD_RPM)
   list(APPEND notice_files /usr/share/common-licenses/LGPL-2.1)
 endif()
 

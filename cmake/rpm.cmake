@@ -28,8 +28,11 @@ set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses
     "%doc ${rpm_doc}/README.md" "%doc ${rpm_doc}/README.zh-CN.md" "%doc ${rpm_doc}/docs/board.png"
     "%doc ${rpm_doc}/CHANGELOG.md")
 if(GOBOARD_PACKAGE)
-  list(APPEND CPACK_RPM_USER_FILELIST "%doc ${rpm_doc}/NOTICE" "%doc ${rpm_doc}/LGPL-2.1"
-       "%doc ${rpm_doc}/goboard.cdx.json")
+  # The LGPL's text, for the C library's start files, is a licence as LICENSE is.
+  install(FILES /usr/share/common-licenses/LGPL-2.1
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard)
+  list(APPEND CPACK_RPM_USER_FILELIST "%doc ${rpm_doc}/NOTICE" "%doc ${rpm_doc}/goboard.cdx.json"
+       "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LGPL-2.1")
 endif()
 # The directories that the package alone owns; the system's own (/usr/bin and the like) are left
 # out by CPack's defaults.

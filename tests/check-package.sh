@@ -78,8 +78,11 @@ for package in "$@"; do
         program=bin/goboard
         expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
             $doc/CHANGELOG.md share/licenses/goboard/LICENSE share/man/man6/goboard.6.gz
-        [ "$(rpm -qp --licensefiles "$package" 2>/dev/null)" = /usr/share/licenses/goboard/LICENSE ] ||
-            fail "$name: LICENSE is not its licence file"
+        # The LGPL's text, for the C library's start files, where the package gives their NOTICE.
+        licences=/usr/share/licenses/goboard/LICENSE
+        [ ! -e "$contents/$doc/NOTICE" ] || licences="/usr/share/licenses/goboard/LGPL-2.1 $licences"
+        [ "$(rpm -qp --licensefiles "$package" 2>/dev/null | tr '\n' ' ')" = "$licences " ] ||
+            fail "$name: its licence files are not $licences"
         rpm -qp --requires "$package" 2>/dev/null >"$work/requires"
         grep -q '^libc\.so\.6(GLIBC_[0-9.]*)(64bit)$' "$work/requires" ||
             fail "$name: does not require the C library's symbol versions"

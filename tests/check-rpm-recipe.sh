@@ -97,8 +97,8 @@ facts+='[* %{CHANGELOGTIME:day} %{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]'
 for query in "--queryformat=$facts" --list; do
     for file in "$package" "$rpm"; do
         rpm -qp "$query" "$file" 2>/dev/null |
-            grep -v -e '^/usr/lib/\.build-id' -e '^/usr/share/doc/goboard/\(NOTICE\|LGPL-2\.1\|goboard\.cdx\.json\)$' \
-                >"$file.query"
+            grep -v -e '^/usr/lib/\.build-id' -e '^/usr/share/doc/goboard/\(NOTICE\|goboard\.cdx\.json\)$' \
+                -e '^/usr/share/licenses/goboard/LGPL-2\.1$' >"$file.query"
     done
     diff "$package.query" "$rpm.query" >&2 ||
         fail "the RPMs of $recipe and of cpack differ (${query%%=*}; above, < cpack's, > the recipe's)"
