@@ -79,3 +79,21 @@ authenticode_digest() {
     fi
     sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$report" | head -n 1
 }
+
+# bom_core FILE: the bill of materials FILE without its serial number and its SHA-256 values, which
+# signing goboard.exe changes, so that a signed ZIP's bill compares with the unsigned one's; the
+# package test holds each bill's values to the package's own files.
+bom_core() {
+    python3 -c 'import json, sys
+
+
+def core(node):
+    if isinstance(node, dict):
+        return {key: core(value) for key, value in node.items() if key not in ("serialNumber", "hashes")}
+    if isinstance(node, list):
+        return [core(value) for value in node]
+    return node
+
+
+print(json.dumps(core(json.load(open(sys.argv[1], encoding="utf-8"))), indent=1, sort_keys=True))' "$1"
+}
