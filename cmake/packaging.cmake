@@ -51,8 +51,6 @@ if(GOBOARD_DEBIAN OR GOBOARD_RPM)
                      DEPENDS ${PROJECT_BINARY_DIR}/goboard.6 VERBATIM)
   add_custom_target(man-page-gz ALL DEPENDS goboard.6.gz)
   install(FILES ${PROJECT_BINARY_DIR}/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-endif()
-if(GOBOARD_DEBIAN OR GOBOARD_RPM)
   # The notices of the C library's start files linked in (cmake/notices.cmake).
   if(GOBOARD_PACKAGE)
     install(FILES ${notice_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
