@@ -171,17 +171,33 @@ last-write)
     # SIGXFSZ ignored that failure is EFBIG, which the program must report however its C runtime
     # makes the last write (Wine's makes it inside fclose, where its failure is not reported).
     command -v prlimit >/dev/null || skip "no prlimit here to limit the size of a file"
+    keeper=
     case ${GOBOARD_EMULATOR:-} in
     wine*)
-        # The limit would also bind a wineserver that the program's start starts, which then fails:
-        # have one running unlimited until the run is done. If one runs already, this one exits.
-        wineserver -p5 2>/dev/null || true
+        # A program that finds no wineserver accepting starts one, which would have the limit too
+        # and crash on its first file of more than 890 bytes ("wineserver crashed, please enable
+        # coredumps"). One that is running may be exiting, as a server that a program started
+        # does soon after that program: Debian's starts them with -p0. So a client of the prefix's
+        # server, started without the limit, is kept running until the program is done: once it
+        # has answered, a server is up and stays up.
+        coproc wine_client { exec "${goboard[0]}" cmd.exe /q 2>&1; }
+        keeper=$wine_client_PID keeper_in=${wine_client[1]} keeper_out=${wine_client[0]}
+        echo 'echo ready' >&"$keeper_in"
+        line=
+        while [ "$line" != $'ready\r' ]; do
+            IFS= read -r -t 30 line <&"$keeper_out" ||
+                { fail "the last write cut short: cmd.exe under ${goboard[0]} did not answer"; break; }
+        done
         reason="Invalid argument" # Wine's C runtime gives the failed write its own reason
         ;;
     *) reason="File too large" ;;
     esac
     (trap '' XFSZ && exec prlimit --fsize=890 "${goboard[@]}") >"$work/out" 2>"$work/err"
     status=$?
+    if [ -n "$keeper" ]; then
+        { echo exit >&"$keeper_in"; } 2>/dev/null # a client that has died has closed its input
+        wait "$keeper"
+    fi
     expect_write_error "the last write cut short" "$status" "$reason"
     [ "$(wc -c <"$work/out")" -eq 890 ] && cmp -s -n 890 "$expected" "$work/out" ||
         fail "the last write cut short: the file does not hold the picture's first 890 bytes"
