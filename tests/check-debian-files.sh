@@ -10,12 +10,9 @@ tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 version=$1
 
-# copy NAME: a copy of the source tree, without its build trees, in $work/NAME.
+# copy NAME: a copy of the source tree in $work/NAME.
 copy() {
-    mkdir "$work/$1"
-    for entry in "$tests"/../*; do
-        [ "$(basename "$entry")" = build ] || cp -R "$entry" "$work/$1/"
-    done
+    copy_source "$work/$1"
 }
 # configure NAME [ENV-ARGUMENT...]: configures the copy NAME, in the environment that env(1) makes
 # of the arguments; the output is in $work/NAME.log.

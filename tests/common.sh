@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the test scripts share; they source it.
 
 # $work: a directory of the script's own, removed when it exits.
@@ -27,4 +28,15 @@ copyright_line() {
 # seconds and reports itself on stderr, so it is made before any program is checked.
 make_wine_prefix() {
     [ -d "$WINEPREFIX" ] || wine wineboot --init >/dev/null 2>&1
+}
+
+# copy_source DIR: a copy of the source tree in DIR, without its build trees: build/, and any folder
+# that holds a CMakeCache.txt, as a packager's build folder does.
+copy_source() {
+    local top entry
+    top=$(dirname "${BASH_SOURCE[0]}")/..
+    mkdir -p "$1"
+    for entry in "$top"/*; do
+        [ "$(basename "$entry")" = build ] || [ -e "$entry/CMakeCache.txt" ] || cp -R "$entry" "$1/"
+    done
 }

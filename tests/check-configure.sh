@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Configures and builds a copy of the source tree as packagers' tools do, and checks what the
+# configure takes: BUILD_TESTING=OFF builds no test and needs neither bash nor perl, and names no
+# variable that it did not use; two package kinds at once stop the configure, naming both options;
+# an edit of CHANGELOG.md or LICENSE, which the configure reads, runs it again at the next build.
+#
+#   check-configure.sh VERSION    (CMAKE_GENERATOR and CXX as the build's own; needs cmake)
+set -euo pipefail
+tests=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=common.sh
+source "$tests/common.sh"
+version=$1
+source=$work/source build=$work/build
+copy_source "$source"
+
+# A PATH that holds every program here but bash and perl, searched alone.
+mkdir "$work/path"
+for program in /usr/bin/* /bin/*; do
+    case ${program##*/} in bash | perl*) continue ;; esac
+    [ -e "$work/path/${program##*/}" ] || ln -s "$program" "$work/path/"
+done
+if ! PATH=$work/path cmake -S "$source" -B "$build" -D BUILD_TESTING=OFF \
+    -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1; then
+    cat "$work/configure.log" >&2
+    fail "BUILD_TESTING=OFF: the configure failed without bash and perl"
+    exit 1
+fi
+grep -B 2 -A 3 'Manually-specified variables were not used' "$work/configure.log" >&2 &&
+    fail "BUILD_TESTING=OFF: the configure names a variable that it did not use (above)"
+cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
+find "$build" -name 'reads-*' -type f -perm -u+x | grep . >&2 &&
+    fail "BUILD_TESTING=OFF: a test program was built (above)"
+ctest --test-dir "$build" -N | grep -q '^Total Tests: 0$' ||
+    fail "BUILD_TESTING=OFF: ctest finds tests: $(ctest --test-dir "$build" -N | tail -n 1)"
+
+# Two package kinds at once.
+for options in "GOBOARD_DEBIAN GOBOARD_RPM" "GOBOARD_STATIC GOBOARD_DEBIAN" "GOBOARD_STATIC GOBOARD_RPM"; do
+    read -r first second <<<"$options"
+    cmake -S "$source" -B "$build" -D "$first=ON" -D "$second=ON" >"$work/kinds.log" 2>&1 &&
+        fail "$first and $second configured"
+    grep -q "$first and $second are both set" "$work/kinds.log" ||
+        fail "$first and $second: the configure does not name them: $(grep -A 2 Error "$work/kinds.log")"
+    cmake -S "$source" -B "$build" -D "$first=OFF" -D "$second=OFF" >/dev/null
+done
+
+# The manual is dated from the entry: a new day in CHANGELOG.md is its day after the next build.
+sed -i "s/^## ${version//./\\.} (.*)\$/## $version (2020-02-29)/" "$source/CHANGELOG.md"
+cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
+day=$(head -n 1 "$build/goboard.6")
+[ "$day" = ".Dd February 29, 2020" ] ||
+    fail "CHANGELOG.md's entry dated 2020-02-29: after the build the manual begins '$day'"
+echo "Copyright (c) 2020 Someone Else" >>"$source/LICENSE"
+cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
+grep -q -- '-- Configuring done' "$work/build.log" || fail "LICENSE edited: the build did not configure again"
+
+[ "$failures" -eq 0 ]
