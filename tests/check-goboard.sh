@@ -116,6 +116,7 @@ board)
     wine*) keep=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all) ;;
     esac
     gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
+    [ -n "$gbk_locale" ] || echo "not run in a GBK locale: locale -a lists none here"
     for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
         env -i "${keep[@]}" $setting "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_board "environment ${setting:-empty}" $?
@@ -163,6 +164,7 @@ dev-full)
         skip "/dev/full is the MSYS runtime's own, not a full device for a Windows program"
         ;;
     esac
+    [ -c /dev/full ] || skip "no /dev/full here"
     "${goboard[@]}" >/dev/full 2>"$work/err"
     expect_write_error "stdout /dev/full" $? "No space left on device"
     ;;
@@ -230,6 +232,9 @@ terminal-write-error)
     # also shows that the program goes on to write the rest.
     needs_strace
     command -v script >/dev/null || skip "no script(1) here to give the program a terminal"
+    # A build root may have no /dev/pts: script is there but cannot make a terminal.
+    script -qec true /dev/null </dev/null >"$work/script-out" 2>&1 ||
+        skip "script cannot make a terminal here: $(tr -d '\r' <"$work/script-out" | tail -n 1)"
     printf -v run '%q ' strace -o "$work/trace" -e trace=write -e inject=write:error=EIO:when=1 \
         "${goboard[@]}"
     script -qec "$run 2>$(printf %q "$work/err")" /dev/null >"$work/terminal" </dev/null
@@ -295,6 +300,10 @@ linkage)
         allowed='^(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)$'
     else
         allowed='^libc\.so\.6$'
+        # Another C library (musl's libc.so) has its own names, which this case does not know.
+        other=$(grep -v -x -F libc.so.6 "$work/libraries" | grep -m 1 -E '^(libc\.|ld-musl)')
+        grep -q -x -F libc.so.6 "$work/libraries" || [ -z "$other" ] ||
+            skip "$program loads $other, a C library other than glibc's, whose names this case does not know"
     fi
     [ -s "$work/libraries" ] || [ "$allowed" = '^$' ] ||
         fail "linkage: found no libraries in the headers of $program"

@@ -159,22 +159,27 @@ for package in "$@"; do
             fail "$name: $program is not for $machine"
         export GOBOARD_LINE_END=lf GOBOARD_EMULATOR=$emulator
     fi
-    if bash "$tests/check-goboard.sh" board "${run[@]}" &&
-        bash "$tests/check-goboard.sh" dev-full "${run[@]}" &&
-        bash "$tests/check-goboard.sh" last-write "${run[@]}"; then
-        echo "$name: $program draws the board, and says that it cannot on /dev/full or a full file"
-    else
-        fail "$name: $program does not draw the board, or fails wrongly when it cannot write it"
-    fi
+    # A case that cannot run here says why and is left out (status 77).
+    for case in board dev-full last-write; do
+        bash "$tests/check-goboard.sh" $case "${run[@]}"
+        case $? in
+        0) echo "$name: $program passes the $case case" ;;
+        77) echo "$name: the $case case not run (above)" ;;
+        *) fail "$name: $program fails the $case case" ;;
+        esac
+    done
     # The tarball is for any Linux: its program needs no C library, nor anything else. An empty
     # root holds no qemu to run an arm64 one.
     if [ $kind = tarball ]; then
         GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
             fail "$name: $program is not static"
         if [ $machine = X86-64 ]; then
-            bash "$tests/check-goboard.sh" empty-root "$contents/$program" &&
-                echo "$name: $program is static and draws the board in an empty root" ||
-                fail "$name: $program does not draw the board in an empty root"
+            bash "$tests/check-goboard.sh" empty-root "$contents/$program"
+            case $? in
+            0) echo "$name: $program is static and draws the board in an empty root" ;;
+            77) echo "$name: not run in an empty root (above)" ;;
+            *) fail "$name: $program does not draw the board in an empty root" ;;
+            esac
         fi
     fi
     # The Debian packages' and the RPMs' programs are hardened: PIE, full RELRO with immediate
