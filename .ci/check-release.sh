@@ -15,7 +15,7 @@
 #   check-release.sh [--allow-missing-source] DIR CA
 #     --allow-missing-source: a C library source that the release lacks is reported, not failed
 #     CA: the certificate that the code-signing certificate chains to
-set -u
+set -u # not -e: each check counts its failure (fail) and the next one runs
 source "$(dirname "$0")/../tests/common.sh"
 
 allow_missing_source=no
@@ -25,9 +25,9 @@ if [ "${1:-}" = --allow-missing-source ]; then
 fi
 [ $# -eq 2 ] || { echo "usage: check-release.sh [--allow-missing-source] DIR CA" >&2; exit 2; }
 release=$(realpath "$1") ca=$(realpath "$2")
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
-presets=($(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p'))
+mapfile -t presets < <(cmake --list-presets=package | sed -n 's/^  "\([^"]*\)".*/\1/p')
 
 # The checksums, and their signature as a user checks it: with the release's key and no other.
 (cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS fails"
@@ -61,16 +61,16 @@ done
 # and a build with no git on the PATH that passes its tests.
 tarball=$release/goboard-$version.tar.gz
 commit=$(gzip -dc "$tarball" | git get-tar-commit-id) || fail "$tarball names no commit"
-mkdir "$work/tarball" "$work/archive"
-tar -xzf "$tarball" -C "$work/tarball"
-git archive --format=tar --prefix="goboard-$version/" "$commit" | tar -x -C "$work/archive"
+mkdir "$work/tarball" "$work/archive" && tar -xzf "$tarball" -C "$work/tarball" &&
+    git archive --format=tar --prefix="goboard-$version/" "$commit" | tar -x -C "$work/archive" ||
+    { fail "$tarball: could not unpack it and the commit's tree"; exit 1; }
 diff -r "$work/archive" "$work/tarball" >&2 || fail "$tarball is not the tree of $commit (above)"
 tar -tvzf "$tarball" | grep -Ev '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx) ' >&2 &&
     fail "$tarball holds modes of another umask than 022 (above)"
 # Git is taken off the PATH and, since CMake looks for programs beyond the PATH too, hidden under
 # /dev/null in a mount namespace of the build's own where unshare can make one (as root).
 no_git=$work/no-git
-mkdir "$no_git"
+mkdir "$no_git" || exit
 for program in /usr/bin/*; do
     [ "${program##*/}" = git ] || ln -s "$program" "$no_git/"
 done
@@ -189,7 +189,7 @@ for preset in "${presets[@]}"; do
         *) fail "$name: its program links $library, of which no notice is known" ;;
         esac
     done < <(linked_in "$map")
-    needs=($(printf '%s\n' "${needs[@]}" | sort -u))
+    mapfile -t needs < <(printf '%s\n' "${needs[@]}" | sort -u)
     for library in "${needs[@]}"; do
         case $library in
         glibc)

@@ -3,7 +3,7 @@
 # with the codes of gbk-codes.txt instead of iconv, and without the newline that ends the text file.
 #
 #   check-fixture.sh [FIXTURE]    (board.gbk by default)
-set -eu
+set -euo pipefail
 tests=$(cd "$(dirname "$0")" && pwd)
 fixture=${1:-$tests/board.gbk}
 source "$tests/common.sh"

@@ -18,7 +18,7 @@
 # it here, if any (wine, qemu-aarch64). GOBOARD_SOURCE_DIR is the top of the source tree, whose
 # READMEs show the picture as text. GOBOARD_CANNOT_RUN, if set, says why the program cannot run
 # here at all.
-set -u
+set -u # not -e or pipefail: the cases run commands meant to fail and count the failures; grep -q may end a pipe early
 source "$(dirname "$0")/common.sh"
 
 case_name=$1
@@ -118,7 +118,7 @@ board)
     gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
     [ -n "$gbk_locale" ] || echo "not run in a GBK locale: locale -a lists none here"
     for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
-        env -i "${keep[@]}" $setting "${goboard[@]}" >"$work/out" 2>"$work/err"
+        env -i "${keep[@]}" ${setting:+"$setting"} "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_board "environment ${setting:-empty}" $?
     done
     ;;
@@ -183,6 +183,7 @@ last-write)
         # server, started without the limit, is kept running until the program is done: once it
         # has answered, a server is up and stays up.
         coproc wine_client { exec "${goboard[0]}" cmd.exe /q 2>&1; }
+        # shellcheck disable=SC2154 # coproc sets wine_client_PID
         keeper=$wine_client_PID keeper_in=${wine_client[1]} keeper_out=${wine_client[0]}
         echo 'echo ready' >&"$keeper_in"
         line=

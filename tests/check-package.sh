@@ -7,7 +7,7 @@
 # hardened, and an RPM must install into a scratch root and be removed from it cleanly.
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
-set -u
+set -u # not -e or pipefail: each check counts its failure and the next one runs; grep -q may end a pipe early
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
@@ -109,7 +109,7 @@ for package in "$@"; do
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
         expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
             $doc/LICENSE $doc/CHANGELOG.md
-        if [ $kind = tarball ]; then
+        if [ "$kind" = tarball ]; then
             expect_files "$name" "$contents" share/man/man6/goboard.6
             expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
         fi
@@ -124,7 +124,7 @@ for package in "$@"; do
         fail "$name: no $program"
         continue
     fi
-    if [ $kind = zip ]; then
+    if [ "$kind" = zip ]; then
         # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
         # It runs under the Wine loader of its width, as the tests of its build do.
         case $name in
@@ -146,7 +146,8 @@ for package in "$@"; do
         fi
         make_wine_prefix
         run=("$loader" "$contents/$program")
-        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$(basename "$loader")
+        GOBOARD_EMULATOR=$(basename "$loader")
+        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR
     else
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
@@ -154,7 +155,7 @@ for package in "$@"; do
         *-aarch64.tar.gz | *_arm64.deb | *.aarch64.rpm) machine=AArch64 emulator=qemu-aarch64 ;;
         *) machine=X86-64 emulator= ;;
         esac
-        run=($emulator "$contents/$program")
+        run=(${emulator:+"$emulator"} "$contents/$program")
         readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
             fail "$name: $program is not for $machine"
         export GOBOARD_LINE_END=lf GOBOARD_EMULATOR=$emulator
@@ -170,10 +171,10 @@ for package in "$@"; do
     done
     # The tarball is for any Linux: its program needs no C library, nor anything else. An empty
     # root holds no qemu to run an arm64 one.
-    if [ $kind = tarball ]; then
+    if [ "$kind" = tarball ]; then
         GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
             fail "$name: $program is not static"
-        if [ $machine = X86-64 ]; then
+        if [ "$machine" = X86-64 ]; then
             bash "$tests/check-goboard.sh" empty-root "$contents/$program"
             case $? in
             0) echo "$name: $program is static and draws the board in an empty root" ;;
@@ -184,7 +185,7 @@ for package in "$@"; do
     fi
     # The Debian packages' and the RPMs' programs are hardened: PIE, full RELRO with immediate
     # binding, fortified functions. (lintian checks the Debian packages too; rpmlint sees only PIE.)
-    if [ $kind = deb ] || [ $kind = rpm ]; then
+    if [ "$kind" = deb ] || [ "$kind" = rpm ]; then
         readelf -h "$contents/$program" | grep -q '^ *Type: *DYN' || fail "$name: $program is not PIE"
         readelf -l "$contents/$program" | grep -q ' GNU_RELRO ' || fail "$name: $program has no RELRO"
         readelf -d "$contents/$program" | grep -q '(FLAGS).*BIND_NOW' ||
@@ -203,7 +204,7 @@ for package in "$@"; do
     # directories behind. That root has no C library for rpm to find, hence --nodeps, and may be of
     # another processor than the package, hence --ignorearch. rpm's own database, which Debian's
     # rpm keeps in the home folder under the root, stays.
-    if [ $kind = rpm ]; then
+    if [ "$kind" = rpm ]; then
         if [ "$(id -u)" -ne 0 ]; then
             echo "$name: not installed into a scratch root, which needs root"
         else

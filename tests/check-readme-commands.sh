@@ -5,7 +5,7 @@
 #
 # A command is a line of an indented code block. Comments after a command (" # ...") are prose and
 # placeholders (<version>, <版本>) are words, so both may be translated.
-set -u
+set -uo pipefail # not -e: each missing command is counted, and the next one looked for
 source "$(dirname "$0")/common.sh"
 
 # commands FILE: the commands of FILE, one a line.

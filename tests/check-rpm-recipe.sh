@@ -8,7 +8,7 @@
 # configure and points to the recipe.
 #
 #   check-rpm-recipe.sh VERSION RPMLINT_SETTINGS PACKAGE    (PACKAGE: the RPM that cpack made)
-set -u
+set -u # not -e: each check counts its failure and the next one runs
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 source_dir=$(dirname "$tests")
