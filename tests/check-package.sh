@@ -29,13 +29,22 @@ expect_man_day() {
     [ "$got" = "$want" ] || fail "$1: the man page begins '$got', not '$want', the day of its entry"
 }
 
-# expect_files PACKAGE DIR FILE...: each FILE is in DIR.
-expect_files() {
-    local package=$1 dir=$2
-    shift 2
-    for file in "$@"; do
-        [ -f "$dir/$file" ] || fail "$package: no $file"
-    done
+# expect_listing PACKAGE KIND: the listing in $work/listing, "MODE PATH" lines, is KIND's in
+# package-contents.txt, entry for entry.
+expect_listing() {
+    local entry
+    sed -n "s/^$2 //p" "$tests/package-contents.txt" | LC_ALL=C sort -k 2 >"$work/want-listing"
+    LC_ALL=C sort -k 2 -o "$work/listing" "$work/listing"
+    LC_ALL=C join -1 2 -2 2 -a 1 -a 2 -e none -o 0,1.1,2.1 "$work/listing" "$work/want-listing" >"$work/joined"
+    while read -r entry mode want; do
+        if [ "$want" = none ]; then
+            fail "$1: a stray $entry ($mode), which package-contents.txt does not list for $2"
+        elif [ "$mode" = none ]; then
+            fail "$1: no $entry, which package-contents.txt lists for $2"
+        elif [ "$mode" != "$want" ]; then
+            fail "$1: $entry is $mode, not $want"
+        fi
+    done <"$work/joined"
 }
 
 for package in "$@"; do
@@ -57,12 +66,10 @@ for package in "$@"; do
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
         program=games/goboard
-        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
-            $doc/copyright $doc/changelog.gz share/man/man6/goboard.6.gz
+        dpkg-deb -c "$package" | awk '$6 != "./" { sub(/^\.\//, "", $6); print $1, $6 }' >"$work/listing"
         copyright=$(copyright_line "$tests/../LICENSE")
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
-        [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
         expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
         # dpkg-shlibdeps's bound is the newest symbol version that the program needs.
         depends=$(dpkg-deb -f "$package" Depends)
@@ -76,8 +83,9 @@ for package in "$@"; do
         # dependency generator that name the C library alone.
         (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) && contents=$contents/usr
         program=bin/goboard
-        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
-            $doc/CHANGELOG.md share/licenses/goboard/LICENSE share/man/man6/goboard.6.gz
+        rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" 2>/dev/null |
+            awk '$2 !~ "^/usr/lib/\\.build-id(/|$)" { sub(/^\//, "", $2); if ($1 ~ /^d/) $2 = $2 "/"; print }' \
+                >"$work/listing"
         [ "$(rpm -qp --licensefiles "$package" 2>/dev/null)" = /usr/share/licenses/goboard/LICENSE ] ||
             fail "$name: LICENSE is not its licence file"
         rpm -qp --requires "$package" 2>/dev/null >"$work/requires"
@@ -102,17 +110,14 @@ for package in "$@"; do
         ;;&
     *.zip)
         # As Windows users expect: the program at the top of the folder, beside its documents.
-        kind=zip program=goboard.exe doc=.
+        kind=zip program=goboard.exe
         ;;&
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
-        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
-            $doc/LICENSE $doc/CHANGELOG.md
-        if [ "$kind" = tarball ]; then
-            expect_files "$name" "$contents" share/man/man6/goboard.6
-            expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
-        fi
+        cmake -E tar tvf "$package" | awk '{ path = $NF; sub(/^[^\/]*\//, "", path) }
+            path != "" { print $1, path }' >"$work/listing"
+        [ "$kind" = zip ] || expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
         ;;
     *)
         fail "$package: not a package this script knows"
@@ -120,6 +125,7 @@ for package in "$@"; do
         ;;
     esac
 
+    expect_listing "$name" "$kind"
     if [ ! -f "$contents/$program" ]; then
         fail "$name: no $program"
         continue
