@@ -15,6 +15,12 @@ source_dir=$(dirname "$tests")
 recipe=$source_dir/packaging/goboard.spec
 version=$1 settings=$2 package=$3
 
+# The recipe's bound on cmake is the version that CMakeLists.txt requires.
+needed=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$source_dir/CMakeLists.txt")
+bound=$(sed -n 's/^BuildRequires: *cmake >= *\([0-9.]*\) *$/\1/p' "$recipe")
+[ -n "$needed" ] && [ "$bound" = "$needed" ] ||
+    fail "$recipe: BuildRequires cmake >= '$bound', but CMakeLists.txt requires cmake $needed"
+
 command -v rpmbuild >/dev/null || skip "no rpmbuild here (apt-get install rpm)"
 command -v rpmlint >/dev/null || skip "no rpmlint here (apt-get install rpmlint)"
 git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1 ||
@@ -53,7 +59,11 @@ if ! "${build[@]}" --load "$tests/cmake-rpm-macros" --nodeps --rebuild "$source_
     exit 1
 fi
 rpm=$(echo "$work"/top/RPMS/*/goboard-"$version"-*.rpm)
-grep -E '^[0-9]+% tests passed' "$work/rebuild.log" | sed 's/^/rpmbuild --rebuild, %check: /'
+# %check ran the tests, all of them passing.
+summary=$(grep -E '^[0-9]+% tests passed' "$work/rebuild.log")
+echo "rpmbuild --rebuild, %check: ${summary:-no test summary}"
+[[ $summary == '100% tests passed'* ]] ||
+    fail "rpmbuild --rebuild ran no tests, or not all passed: the recipe's %check runs %ctest"
 (cd "$(dirname "$rpm")" && sha256sum "$(basename "$rpm")" >"$(basename "$rpm").sha256")
 bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
 
