@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds a copy of the source tree as packagers' tools do, and checks what the
 # configure takes: BUILD_TESTING=OFF builds no test and needs neither bash nor perl, and names no
-# variable that it did not use; two package kinds at once stop the configure, naming both options;
+# variable that it did not use; with SOURCE_DATE_EPOCH on another day, the manual and the RPM's
+# %changelog are dated on the day of the version's entry; two package kinds at once stop the configure, naming both options;
 # an edit of CHANGELOG.md or LICENSE, which the configure reads, runs it again at the next build.
 #
 #   check-configure.sh VERSION    (CMAKE_GENERATOR and CXX as the build's own; needs cmake)
@@ -12,6 +13,10 @@ source "$tests/common.sh"
 version=$1
 source=$work/source build=$work/build
 copy_source "$source"
+# Builds made on another day than the entry's: the dates that the build gives are the entry's.
+export SOURCE_DATE_EPOCH=0
+day=$(sed -n "s/^## ${version//./\\.} (\(.*\))\$/\1/p" "$source/CHANGELOG.md")
+[ -n "$day" ] || { fail "CHANGELOG.md has no entry for $version"; exit 1; }
 
 # A PATH that holds every program here but bash and perl, searched alone.
 mkdir "$work/path"
@@ -32,6 +37,20 @@ find "$build" -name 'reads-*' -type f -perm -u+x | grep . >&2 &&
     fail "BUILD_TESTING=OFF: a test program was built (above)"
 ctest --test-dir "$build" -N | grep -q '^Total Tests: 0$' ||
     fail "BUILD_TESTING=OFF: ctest finds tests: $(ctest --test-dir "$build" -N | tail -n 1)"
+want=".Dd $(LC_ALL=C date -u -d "$day" '+%B %-d, %Y')"
+[ "$(head -n 1 "$build/goboard.6")" = "$want" ] ||
+    fail "SOURCE_DATE_EPOCH=0: the manual begins '$(head -n 1 "$build/goboard.6")', not '$want'"
+# The RPM's %changelog, signed on the entry's day; its build needs dpkg-buildflags.
+if command -v dpkg-buildflags >/dev/null; then
+    cmake -S "$source" -B "$build" -D GOBOARD_RPM=ON >"$work/rpm.log" 2>&1 ||
+        { cat "$work/rpm.log" >&2; fail "GOBOARD_RPM: the configure failed"; }
+    want="* $(LC_ALL=C date -u -d "$day" '+%a %b %d %Y') "
+    [[ $(head -n 1 "$build/rpm/changelog") == "$want"* ]] ||
+        fail "SOURCE_DATE_EPOCH=0: the RPM's %changelog begins '$(head -n 1 "$build/rpm/changelog")'"
+    cmake -S "$source" -B "$build" -D GOBOARD_RPM=OFF >/dev/null
+else
+    echo "the RPM's %changelog not checked: no dpkg-buildflags here, which its build needs"
+fi
 
 # Two package kinds at once.
 for options in "GOBOARD_DEBIAN GOBOARD_RPM" "GOBOARD_STATIC GOBOARD_DEBIAN" "GOBOARD_STATIC GOBOARD_RPM"; do
