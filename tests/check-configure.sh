@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds a copy of the source tree as packagers' tools do, and checks what the
 # configure takes: BUILD_TESTING=OFF builds no test and needs neither bash nor perl, and names no
-# variable that it did not use; with SOURCE_DATE_EPOCH on another day, the manual and the RPM's
+# variable that it did not use, and neither does DEB_BUILD_OPTIONS=nocheck; with SOURCE_DATE_EPOCH on another day, the manual and the RPM's
 # %changelog are dated on the day of the version's entry; two package kinds at once stop the configure, naming both options;
 # an edit of CHANGELOG.md or LICENSE, which the configure reads, runs it again at the next build.
 #
@@ -37,6 +37,11 @@ find "$build" -name 'reads-*' -type f -perm -u+x | grep . >&2 &&
     fail "BUILD_TESTING=OFF: a test program was built (above)"
 ctest --test-dir "$build" -N | grep -q '^Total Tests: 0$' ||
     fail "BUILD_TESTING=OFF: ctest finds tests: $(ctest --test-dir "$build" -N | tail -n 1)"
+# A Debian package build told not to test, which debhelper does not pass on as BUILD_TESTING.
+DEB_BUILD_OPTIONS="parallel=2 nocheck" cmake -S "$source" -B "$work/nocheck" >"$work/nocheck.log" 2>&1 ||
+    { cat "$work/nocheck.log" >&2; fail "DEB_BUILD_OPTIONS=nocheck: the configure failed"; }
+ctest --test-dir "$work/nocheck" -N | grep -q '^Total Tests: 0$' ||
+    fail "DEB_BUILD_OPTIONS=nocheck: ctest finds tests: $(ctest --test-dir "$work/nocheck" -N | tail -n 1)"
 want=".Dd $(LC_ALL=C date -u -d "$day" '+%B %-d, %Y')"
 [ "$(head -n 1 "$build/goboard.6")" = "$want" ] ||
     fail "SOURCE_DATE_EPOCH=0: the manual begins '$(head -n 1 "$build/goboard.6")', not '$want'"
