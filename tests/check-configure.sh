@@ -15,7 +15,7 @@ source=$work/source build=$work/build
 copy_source "$source"
 # Builds made on another day than the entry's: the dates that the build gives are the entry's.
 export SOURCE_DATE_EPOCH=0
-day=$(sed -n "s/^## ${version//./\\.} (\(.*\))\$/\1/p" "$source/CHANGELOG.md")
+day=$(sed -n "s/^## ${version//./\\.} (\(.*\))\r*\$/\1/p" "$source/CHANGELOG.md") # CR LF in a Windows checkout
 [ -n "$day" ] || { fail "CHANGELOG.md has no entry for $version"; exit 1; }
 
 # A PATH that holds every program here but bash and perl, searched alone.
@@ -68,7 +68,7 @@ for options in "GOBOARD_DEBIAN GOBOARD_RPM" "GOBOARD_STATIC GOBOARD_DEBIAN" "GOB
 done
 
 # The manual is dated from the entry: a new day in CHANGELOG.md is its day after the next build.
-sed -i "s/^## ${version//./\\.} (.*)\$/## $version (2020-02-29)/" "$source/CHANGELOG.md"
+sed -i "s/^## ${version//./\\.} (.*)\(\r*\)\$/## $version (2020-02-29)\1/" "$source/CHANGELOG.md"
 cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
 day=$(head -n 1 "$build/goboard.6")
 [ "$day" = ".Dd February 29, 2020" ] ||
