@@ -33,7 +33,7 @@ expect_man_day() {
 # package-contents.txt, entry for entry.
 expect_listing() {
     local entry
-    sed -n "s/^$2 //p" "$tests/package-contents.txt" | LC_ALL=C sort -k 2 >"$work/want-listing"
+    tr -d '\r' <"$tests/package-contents.txt" | sed -n "s/^$2 //p" | LC_ALL=C sort -k 2 >"$work/want-listing"
     LC_ALL=C sort -k 2 -o "$work/listing" "$work/listing"
     LC_ALL=C join -1 2 -2 2 -a 1 -a 2 -e none -o 0,1.1,2.1 "$work/listing" "$work/want-listing" >"$work/joined"
     while read -r entry mode want; do

@@ -29,6 +29,7 @@ while IFS= read -r command; do
         fail "${2##*/} lacks a command of ${1##*/}: $command"
 done < <(cut -f 2- "$work/readme")
 
+tr -d '\r' <"$tests/package-contents.txt" >"$work/contents" # CR LF in a Windows checkout
 for readme in "$1" "$2"; do
     commands "$readme" >"$work/commands"
     cp "$work/commands" "$work/blocks"
@@ -39,7 +40,7 @@ for readme in "$1" "$2"; do
             '\.(deb|rpm|tar\.gz|zip)( |$)' | sed -E 's/^\.//; s/ $//; s/tar\.gz/tarball/' | sort -u)
         kinds=${kinds:-deb rpm}
         for kind in $kinds; do
-            grep -q -x -F "$kind -rwxr-xr-x ${program#/}" "$tests/package-contents.txt" && continue 2
+            grep -q -x -F "$kind -rwxr-xr-x ${program#/}" "$work/contents" && continue 2
         done
         fail "${readme##*/} runs $program, which no package of its block holds ($(echo "$kinds" | tr '\n' ' ' | sed 's/ $//'))"
     done <"$work/commands"
