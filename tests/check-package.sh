@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Opens each package given and checks what it holds: the program where the package's system looks
-# for it, the READMEs and their picture, the licence, the change log and, on Linux, the man page.
+# Opens each package given and checks what it holds: every entry and its mode, as its kind's lines
+# of package-contents.txt list them (the program where the package's system looks for it, the
+# READMEs and their picture, the licence, the change log and, on Linux, the man page).
 # Checks the package against the .sha256 file beside it, and runs its program through the board,
 # /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
