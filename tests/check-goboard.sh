@@ -181,16 +181,25 @@ last-write)
         # coredumps"). One that is running may be exiting, as a server that a program started
         # does soon after that program: Debian's starts them with -p0. So a client of the prefix's
         # server, started without the limit, is kept running until the program is done: once it
-        # has answered, a server is up and stays up.
-        coproc wine_client { exec "${goboard[0]}" cmd.exe /q 2>&1; }
-        # shellcheck disable=SC2154 # coproc sets wine_client_PID
-        keeper=$wine_client_PID keeper_in=${wine_client[1]} keeper_out=${wine_client[0]}
-        echo 'echo ready' >&"$keeper_in"
-        line=
-        while [ "$line" != $'ready\r' ]; do
-            IFS= read -r -t 30 line <&"$keeper_out" ||
-                { fail "the last write cut short: cmd.exe under ${goboard[0]} did not answer"; break; }
+        # has answered, a server is up and stays up. A client that met the server as it exited
+        # ends without an answer, and another one is started.
+        for attempt in 1 2 3; do
+            coproc wine_client { exec "${goboard[0]}" cmd.exe /q 2>&1; }
+            # shellcheck disable=SC2154 # coproc sets wine_client_PID
+            keeper=$wine_client_PID keeper_in=${wine_client[1]} keeper_out=${wine_client[0]}
+            # A client that has ended has had its descriptors closed by bash: no more to read.
+            line=
+            {
+                echo 'echo ready' >&"$keeper_in"
+                while [ "$line" != $'ready\r' ] && IFS= read -r -t 30 line <&"$keeper_out"; do :; done
+            } 2>/dev/null
+            [ "$line" != $'ready\r' ] || break
+            echo "cmd.exe under ${goboard[0]} did not answer (attempt $attempt${line:+, last line '$line'})"
+            kill "$keeper" 2>/dev/null
+            wait "$keeper"
+            keeper=
         done
+        [ -n "$keeper" ] || fail "the last write cut short: no wineserver to run the program under"
         reason="Invalid argument" # Wine's C runtime gives the failed write its own reason
         ;;
     *) reason="File too large" ;;
