@@ -13,8 +13,13 @@ tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
 
-# A Wine prefix of its own unless the caller has one ready; its first start takes a few seconds.
-export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
+# A Wine prefix of its own unless the caller has one ready (and its wineserver running); its first
+# start takes a few seconds. Its own prefix's wineserver runs until the script ends.
+if [ -z "${WINEPREFIX:-}" ]; then
+    export WINEPREFIX=$work/wineprefix
+    own_wine_server=yes
+    trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+fi
 
 # newest_glibc PROGRAM: the highest version of the C library's symbols that PROGRAM imports, from
 # its version needs (readelf reads a program of any processor).
@@ -152,6 +157,8 @@ for package in "$@"; do
             continue
         fi
         make_wine_prefix
+        [ -z "${own_wine_server:-}" ] || start_wine_server || fail "$name: no wineserver to run it"
+        own_wine_server=
         run=("$loader" "$contents/$program")
         GOBOARD_EMULATOR=$(basename "$loader")
         export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR
