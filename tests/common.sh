@@ -35,8 +35,8 @@ make_wine_prefix() {
 # exits a second or two after its last program; one started meanwhile may find it going (seen once
 # under load: a program's run exited 1 and wrote nothing). One left by an earlier run is stopped.
 start_wine_server() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
+    local _
+    for _ in 1 2 3 4 5; do
         wineserver -k 2>/dev/null
         wineserver -w
         # The server keeps its standard error, which would hold a caller's pipe (CTest's) open.
