@@ -36,7 +36,8 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "make-board-png: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 # The picture in an 80 x 25 terminal with the cursor hidden, its window taken once it has drawn it.
 mlterm -E GBK --aa --sb=false --geometry=80x25 --fontsize=16 --title=goboard \

@@ -3,7 +3,7 @@
 # it and expects them to fail). PICTURE is the right picture, board.gbk.
 #
 #   broken-goboard.sh FAULT PICTURE
-set -u
+set -uo pipefail # not -e: the writes of the faults that fail to write fail on purpose
 picture=$2
 message="goboard: write error: No space left on device" # as on /dev/full
 

@@ -5,17 +5,14 @@
 # for any licence text, and a malformed entry stopping the configure with a message naming its line.
 #
 #   check-debian-files.sh VERSION    (needs cmake, a C++ compiler, dpkg-dev and perl)
-set -u
+set -u # not -e: the configures meant to stop are run, and each check counts its failure
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 version=$1
 
-# copy NAME: a copy of the source tree, without its build trees, in $work/NAME.
+# copy NAME: a copy of the source tree in $work/NAME.
 copy() {
-    mkdir "$work/$1"
-    for entry in "$tests"/../*; do
-        [ "$(basename "$entry")" = build ] || cp -R "$entry" "$work/$1/"
-    done
+    copy_source "$work/$1"
 }
 # configure NAME [ENV-ARGUMENT...]: configures the copy NAME, in the environment that env(1) makes
 # of the arguments; the output is in $work/NAME.log.
@@ -29,7 +26,7 @@ configure() {
 # The entry's heading and its day, as the source tree has them.
 heading=$(grep -n -m 1 "^## $version (" "$tests/../CHANGELOG.md") ||
     { fail "CHANGELOG.md has no heading for $version"; exit 1; }
-day=$(echo "$heading" | sed 's/.*(\(.*\))$/\1/')
+day=${heading##*(} day=${day%)}
 signed=$(date -u -d "$day" -R)
 
 # Signed on the entry's day, with SOURCE_DATE_EPOCH at 1970 and in 2100, and without it.

@@ -3,11 +3,14 @@
 # with the codes of gbk-codes.txt instead of iconv, and without the newline that ends the text file.
 #
 #   check-fixture.sh [FIXTURE]    (board.gbk by default)
-set -eu
+set -euo pipefail
 tests=$(cd "$(dirname "$0")" && pwd)
 fixture=${1:-$tests/board.gbk}
 source "$tests/common.sh"
 command -v perl >/dev/null || skip "no perl here to encode board.txt"
+# Debian's essential perl-base lacks the modules that read UTF-8.
+perl -MPerlIO::encoding -MEncode -e 1 2>"$work/perl-err" ||
+    skip "perl here lacks PerlIO::encoding or Encode (perl-base alone?): $(head -n 1 "$work/perl-err")"
 
 perl -Mstrict -Mwarnings -e '
     my ($codes, $text, $fixture) = @ARGV;
@@ -27,4 +30,4 @@ perl -Mstrict -Mwarnings -e '
     my $expected = do { local $/; <$in> };
     $picture eq $expected or die "$fixture differs from $text encoded with $codes\n";
     print "$fixture: ", length $expected, " bytes, the same as $text encoded with $codes\n";
-' "$tests/gbk-codes.txt" "$tests/board.txt" "$fixture"
+' "$tests/gbk-codes.txt" "$tests/board.txt" "$fixture" || exit 1 # perl dies with 255 otherwise

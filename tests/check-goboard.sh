@@ -18,7 +18,7 @@
 # it here, if any (wine, qemu-aarch64). GOBOARD_SOURCE_DIR is the top of the source tree, whose
 # READMEs show the picture as text. GOBOARD_CANNOT_RUN, if set, says why the program cannot run
 # here at all.
-set -u
+set -u # not -e or pipefail: the cases run commands meant to fail and count the failures; grep -q may end a pipe early
 source "$(dirname "$0")/common.sh"
 
 case_name=$1
@@ -116,8 +116,9 @@ board)
     wine*) keep=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all) ;;
     esac
     gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
+    [ -n "$gbk_locale" ] || echo "not run in a GBK locale: locale -a lists none here"
     for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
-        env -i "${keep[@]}" $setting "${goboard[@]}" >"$work/out" 2>"$work/err"
+        env -i "${keep[@]}" ${setting:+"$setting"} "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_board "environment ${setting:-empty}" $?
     done
     ;;
@@ -163,6 +164,7 @@ dev-full)
         skip "/dev/full is the MSYS runtime's own, not a full device for a Windows program"
         ;;
     esac
+    [ -c /dev/full ] || skip "no /dev/full here"
     "${goboard[@]}" >/dev/full 2>"$work/err"
     expect_write_error "stdout /dev/full" $? "No space left on device"
     ;;
@@ -171,17 +173,43 @@ last-write)
     # SIGXFSZ ignored that failure is EFBIG, which the program must report however its C runtime
     # makes the last write (Wine's makes it inside fclose, where its failure is not reported).
     command -v prlimit >/dev/null || skip "no prlimit here to limit the size of a file"
+    keeper=
     case ${GOBOARD_EMULATOR:-} in
     wine*)
-        # The limit would also bind a wineserver that the program's start starts, which then fails:
-        # have one running unlimited until the run is done. If one runs already, this one exits.
-        wineserver -p5 2>/dev/null || true
+        # A program that finds no wineserver accepting starts one, which would have the limit too
+        # and crash on its first file of more than 890 bytes ("wineserver crashed, please enable
+        # coredumps"). One that is running may be exiting, as a server that a program started
+        # does soon after that program: Debian's starts them with -p0. So a client of the prefix's
+        # server, started without the limit, is kept running until the program is done: once it
+        # has answered, a server is up and stays up. A client that met the server as it exited
+        # ends without an answer, and another one is started.
+        for attempt in 1 2 3; do
+            coproc wine_client { exec "${goboard[0]}" cmd.exe /q 2>&1; }
+            # shellcheck disable=SC2154 # coproc sets wine_client_PID
+            keeper=$wine_client_PID keeper_in=${wine_client[1]} keeper_out=${wine_client[0]}
+            # A client that has ended has had its descriptors closed by bash: no more to read.
+            line=
+            {
+                echo 'echo ready' >&"$keeper_in"
+                while [ "$line" != $'ready\r' ] && IFS= read -r -t 30 line <&"$keeper_out"; do :; done
+            } 2>/dev/null
+            [ "$line" != $'ready\r' ] || break
+            echo "cmd.exe under ${goboard[0]} did not answer (attempt $attempt${line:+, last line '$line'})"
+            kill "$keeper" 2>/dev/null
+            wait "$keeper"
+            keeper=
+        done
+        [ -n "$keeper" ] || fail "the last write cut short: no wineserver to run the program under"
         reason="Invalid argument" # Wine's C runtime gives the failed write its own reason
         ;;
     *) reason="File too large" ;;
     esac
     (trap '' XFSZ && exec prlimit --fsize=890 "${goboard[@]}") >"$work/out" 2>"$work/err"
     status=$?
+    if [ -n "$keeper" ]; then
+        { echo exit >&"$keeper_in"; } 2>/dev/null # a client that has died has closed its input
+        wait "$keeper"
+    fi
     expect_write_error "the last write cut short" "$status" "$reason"
     [ "$(wc -c <"$work/out")" -eq 890 ] && cmp -s -n 890 "$expected" "$work/out" ||
         fail "the last write cut short: the file does not hold the picture's first 890 bytes"
@@ -214,6 +242,9 @@ terminal-write-error)
     # also shows that the program goes on to write the rest.
     needs_strace
     command -v script >/dev/null || skip "no script(1) here to give the program a terminal"
+    # A build root may have no /dev/pts: script is there but cannot make a terminal.
+    script -qec true /dev/null </dev/null >"$work/script-out" 2>&1 ||
+        skip "script cannot make a terminal here: $(tr -d '\r' <"$work/script-out" | tail -n 1)"
     printf -v run '%q ' strace -o "$work/trace" -e trace=write -e inject=write:error=EIO:when=1 \
         "${goboard[@]}"
     script -qec "$run 2>$(printf %q "$work/err")" /dev/null >"$work/terminal" </dev/null
@@ -279,6 +310,10 @@ linkage)
         allowed='^(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)$'
     else
         allowed='^libc\.so\.6$'
+        # Another C library (musl's libc.so) has its own names, which this case does not know.
+        other=$(grep -v -x -F libc.so.6 "$work/libraries" | grep -m 1 -E '^(libc\.|ld-musl)')
+        grep -q -x -F libc.so.6 "$work/libraries" || [ -z "$other" ] ||
+            skip "$program loads $other, a C library other than glibc's, whose names this case does not know"
     fi
     [ -s "$work/libraries" ] || [ "$allowed" = '^$' ] ||
         fail "linkage: found no libraries in the headers of $program"

@@ -13,7 +13,9 @@
 #     SCHEMAS: CycloneDX 1.6's schemas; the bill of materials is not validated where it is absent
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS" >&2; exit 2; }
-package=$(realpath "$1") map=$2 table=$3 notices=$4 schemas=$5
+package=$(realpath "$1") map=$2 table=$3 notices=$4
+# A release built from an unpacked source tarball names the schemas beside its clone.
+schemas=${GOBOARD_CYCLONEDX_SCHEMAS:-$5}
 tests=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Opens each package given and checks what it holds: the program where the package's system looks
-# for it, the READMEs and their picture, the licence, the change log and, on Linux, the man page.
+# Opens each package given and checks what it holds: every entry and its mode, as its kind's lines
+# of package-contents.txt list them (the program where the package's system looks for it, the
+# READMEs and their picture, the licence, the change log and, on Linux, the man page).
 # Checks the package against the .sha256 file beside it, and runs its program through the board,
 # /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
 # hardened, and an RPM must install into a scratch root and be removed from it cleanly.
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
-set -u
+set -u # not -e or pipefail: each check counts its failure and the next one runs; grep -q may end a pipe early
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
 
-# A Wine prefix of its own unless the caller has one ready; its first start takes a few seconds.
-export WINEPREFIX=${WINEPREFIX:-$work/wineprefix}
+# A Wine prefix of its own unless the caller has one ready (and its wineserver running); its first
+# start takes a few seconds. Its own prefix's wineserver runs until the script ends.
+if [ -z "${WINEPREFIX:-}" ]; then
+    export WINEPREFIX=$work/wineprefix
+    own_wine_server=yes
+    trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+fi
 
 # newest_glibc PROGRAM: the highest version of the C library's symbols that PROGRAM imports, from
 # its version needs (readelf reads a program of any processor).
@@ -29,13 +35,22 @@ expect_man_day() {
     [ "$got" = "$want" ] || fail "$1: the man page begins '$got', not '$want', the day of its entry"
 }
 
-# expect_files PACKAGE DIR FILE...: each FILE is in DIR.
-expect_files() {
-    local package=$1 dir=$2
-    shift 2
-    for file in "$@"; do
-        [ -f "$dir/$file" ] || fail "$package: no $file"
-    done
+# expect_listing PACKAGE KIND: the listing in $work/listing, "MODE PATH" lines, is KIND's in
+# package-contents.txt, entry for entry.
+expect_listing() {
+    local entry
+    tr -d '\r' <"$tests/package-contents.txt" | sed -n "s/^$2 //p" | LC_ALL=C sort -k 2 >"$work/want-listing"
+    LC_ALL=C sort -k 2 -o "$work/listing" "$work/listing"
+    LC_ALL=C join -1 2 -2 2 -a 1 -a 2 -e none -o 0,1.1,2.1 "$work/listing" "$work/want-listing" >"$work/joined"
+    while read -r entry mode want; do
+        if [ "$want" = none ]; then
+            fail "$1: a stray $entry ($mode), which package-contents.txt does not list for $2"
+        elif [ "$mode" = none ]; then
+            fail "$1: no $entry, which package-contents.txt lists for $2"
+        elif [ "$mode" != "$want" ]; then
+            fail "$1: $entry is $mode, not $want"
+        fi
+    done <"$work/joined"
 }
 
 for package in "$@"; do
@@ -57,12 +72,10 @@ for package in "$@"; do
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
         program=games/goboard
-        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
-            $doc/copyright $doc/changelog.gz share/man/man6/goboard.6.gz
+        dpkg-deb -c "$package" | awk '$6 != "./" { sub(/^\.\//, "", $6); print $1, $6 }' >"$work/listing"
         copyright=$(copyright_line "$tests/../LICENSE")
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
-        [ -e "$contents/$doc/LICENSE" ] && fail "$name: a LICENSE beside the copyright file"
         expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
         # dpkg-shlibdeps's bound is the newest symbol version that the program needs.
         depends=$(dpkg-deb -f "$package" Depends)
@@ -71,13 +84,15 @@ for package in "$@"; do
             fail "$name: Depends '$depends', but its program needs GLIBC_$glibc"
         ;;
     *.rpm)
-        kind=rpm
+        # The project's RPM, or one that a distribution builds from the recipe (rpm-recipe).
+        kind=${GOBOARD_RPM_KIND:-rpm}
         # As Fedora ships a command: /usr/bin, the licence marked as such, and Requires from rpm's
         # dependency generator that name the C library alone.
         (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) && contents=$contents/usr
         program=bin/goboard
-        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
-            $doc/CHANGELOG.md share/licenses/goboard/LICENSE share/man/man6/goboard.6.gz
+        rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" 2>/dev/null |
+            awk '$2 !~ "^/usr/lib/\\.build-id(/|$)" { sub(/^\//, "", $2); if ($1 ~ /^d/) $2 = $2 "/"; print }' \
+                >"$work/listing"
         # The LGPL's text, for the C library's start files, where the package gives their NOTICE.
         licences=/usr/share/licenses/goboard/LICENSE
         [ ! -e "$contents/$doc/NOTICE" ] || licences="/usr/share/licenses/goboard/LGPL-2.1 $licences"
@@ -105,17 +120,14 @@ for package in "$@"; do
         ;;&
     *.zip)
         # As Windows users expect: the program at the top of the folder, beside its documents.
-        kind=zip program=goboard.exe doc=.
+        kind=zip program=goboard.exe
         ;;&
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
-        expect_files "$name" "$contents" $doc/README.md $doc/README.zh-CN.md $doc/docs/board.png \
-            $doc/LICENSE $doc/CHANGELOG.md
-        if [ $kind = tarball ]; then
-            expect_files "$name" "$contents" share/man/man6/goboard.6
-            expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
-        fi
+        cmake -E tar tvf "$package" | awk '{ path = $NF; sub(/^[^\/]*\//, "", path) }
+            path != "" { print $1, path }' >"$work/listing"
+        [ "$kind" = zip ] || expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
         ;;
     *)
         fail "$package: not a package this script knows"
@@ -123,11 +135,12 @@ for package in "$@"; do
         ;;
     esac
 
+    expect_listing "$name" "$kind"
     if [ ! -f "$contents/$program" ]; then
         fail "$name: no $program"
         continue
     fi
-    if [ $kind = zip ]; then
+    if [ "$kind" = zip ]; then
         # The ZIP's system name says which Windows the program is for; it loads only system DLLs.
         # It runs under the Wine loader of its width, as the tests of its build do.
         case $name in
@@ -148,8 +161,11 @@ for package in "$@"; do
             continue
         fi
         make_wine_prefix
+        [ -z "${own_wine_server:-}" ] || start_wine_server || fail "$name: no wineserver to run it"
+        own_wine_server=
         run=("$loader" "$contents/$program")
-        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR=$(basename "$loader")
+        GOBOARD_EMULATOR=$(basename "$loader")
+        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR
     else
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
@@ -157,32 +173,37 @@ for package in "$@"; do
         *-aarch64.tar.gz | *_arm64.deb | *.aarch64.rpm) machine=AArch64 emulator=qemu-aarch64 ;;
         *) machine=X86-64 emulator= ;;
         esac
-        run=($emulator "$contents/$program")
+        run=(${emulator:+"$emulator"} "$contents/$program")
         readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
             fail "$name: $program is not for $machine"
         export GOBOARD_LINE_END=lf GOBOARD_EMULATOR=$emulator
     fi
-    if bash "$tests/check-goboard.sh" board "${run[@]}" &&
-        bash "$tests/check-goboard.sh" dev-full "${run[@]}" &&
-        bash "$tests/check-goboard.sh" last-write "${run[@]}"; then
-        echo "$name: $program draws the board, and says that it cannot on /dev/full or a full file"
-    else
-        fail "$name: $program does not draw the board, or fails wrongly when it cannot write it"
-    fi
+    # A case that cannot run here says why and is left out (status 77).
+    for case in board dev-full last-write; do
+        bash "$tests/check-goboard.sh" $case "${run[@]}"
+        case $? in
+        0) echo "$name: $program passes the $case case" ;;
+        77) echo "$name: the $case case not run (above)" ;;
+        *) fail "$name: $program fails the $case case" ;;
+        esac
+    done
     # The tarball is for any Linux: its program needs no C library, nor anything else. An empty
     # root holds no qemu to run an arm64 one.
-    if [ $kind = tarball ]; then
+    if [ "$kind" = tarball ]; then
         GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
             fail "$name: $program is not static"
-        if [ $machine = X86-64 ]; then
-            bash "$tests/check-goboard.sh" empty-root "$contents/$program" &&
-                echo "$name: $program is static and draws the board in an empty root" ||
-                fail "$name: $program does not draw the board in an empty root"
+        if [ "$machine" = X86-64 ]; then
+            bash "$tests/check-goboard.sh" empty-root "$contents/$program"
+            case $? in
+            0) echo "$name: $program is static and draws the board in an empty root" ;;
+            77) echo "$name: not run in an empty root (above)" ;;
+            *) fail "$name: $program does not draw the board in an empty root" ;;
+            esac
         fi
     fi
     # The Debian packages' and the RPMs' programs are hardened: PIE, full RELRO with immediate
     # binding, fortified functions. (lintian checks the Debian packages too; rpmlint sees only PIE.)
-    if [ $kind = deb ] || [ $kind = rpm ]; then
+    if [ "$kind" = deb ] || [[ $kind == rpm* ]]; then
         readelf -h "$contents/$program" | grep -q '^ *Type: *DYN' || fail "$name: $program is not PIE"
         readelf -l "$contents/$program" | grep -q ' GNU_RELRO ' || fail "$name: $program has no RELRO"
         readelf -d "$contents/$program" | grep -q '(FLAGS).*BIND_NOW' ||
@@ -201,7 +222,7 @@ for package in "$@"; do
     # directories behind. That root has no C library for rpm to find, hence --nodeps, and may be of
     # another processor than the package, hence --ignorearch. rpm's own database, which Debian's
     # rpm keeps in the home folder under the root, stays.
-    if [ $kind = rpm ]; then
+    if [[ $kind == rpm* ]]; then
         if [ "$(id -u)" -ne 0 ]; then
             echo "$name: not installed into a scratch root, which needs root"
         else

@@ -12,12 +12,18 @@
 #
 #   check-rpm-recipe.sh VERSION RPMLINT_SETTINGS PACKAGE    (PACKAGE: the RPM that cpack made)
 # The build's settings come in the environment variables of the same names.
-set -u
+set -u # not -e: each check counts its failure and the next one runs
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 source_dir=$(dirname "$tests")
 recipe=$source_dir/packaging/goboard.spec
 version=$1 settings=$2 package=$3
+
+# The recipe's bound on cmake is the version that CMakeLists.txt requires.
+needed=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$source_dir/CMakeLists.txt")
+bound=$(sed -n 's/^BuildRequires: *cmake >= *\([0-9.]*\) *$/\1/p' "$recipe")
+[ -n "$needed" ] && [ "$bound" = "$needed" ] ||
+    fail "$recipe: BuildRequires cmake >= '$bound', but CMakeLists.txt requires cmake $needed"
 
 command -v rpmbuild >/dev/null || skip "no rpmbuild here (apt-get install rpm)"
 command -v rpmlint >/dev/null || skip "no rpmlint here (apt-get install rpmlint)"
@@ -85,9 +91,13 @@ if ! "${build[@]}" --load "$tests/cmake-rpm-macros" --nodeps --rebuild "$source_
     exit 1
 fi
 rpm=$(echo "$work"/top/RPMS/*/goboard-"$version"-*.rpm)
-grep -E '^[0-9]+% tests passed' "$work/rebuild.log" | sed 's/^/rpmbuild --rebuild, %check: /'
+# %check ran the tests, all of them passing.
+summary=$(grep -E '^[0-9]+% tests passed' "$work/rebuild.log")
+echo "rpmbuild --rebuild, %check: ${summary:-no test summary}"
+[[ $summary == '100% tests passed'* ]] ||
+    fail "rpmbuild --rebuild ran no tests, or not all passed: the recipe's %check runs %ctest"
 (cd "$(dirname "$rpm")" && sha256sum "$(basename "$rpm")" >"$(basename "$rpm").sha256")
-bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
+GOBOARD_RPM_KIND=rpm-recipe bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
 
 # What the two RPMs say of goboard, and the files they hold, but for the build IDs, which the
 # flags change, and the notices and bill of materials of what the project's own build links in

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the test scripts share; they source it.
 
 # $work: a directory of the script's own, removed when it exits.
@@ -27,4 +28,31 @@ copyright_line() {
 # seconds and reports itself on stderr, so it is made before any program is checked.
 make_wine_prefix() {
     [ -d "$WINEPREFIX" ] || wine wineboot --init >/dev/null 2>&1
+}
+
+# start_wine_server: a wineserver for $WINEPREFIX that runs until wineserver -k, so that no program
+# meets one that is exiting. Each program that finds none starts one, with -p0 on Debian, which
+# exits a second or two after its last program; one started meanwhile may find it going (seen once
+# under load: a program's run exited 1 and wrote nothing). One left by an earlier run is stopped.
+start_wine_server() {
+    local _
+    for _ in 1 2 3 4 5; do
+        wineserver -k 2>/dev/null
+        wineserver -w
+        # The server keeps its standard error, which would hold a caller's pipe (CTest's) open.
+        wineserver -p 2>>"$WINEPREFIX.wineserver.log" && return 0 # 2: another one started meanwhile
+    done
+    echo "no wineserver of its own for $WINEPREFIX: another one started each time" >&2
+    return 1
+}
+
+# copy_source DIR: a copy of the source tree in DIR, without its build trees: build/, and any folder
+# that holds a CMakeCache.txt, as a packager's build folder does.
+copy_source() {
+    local top entry
+    top=$(dirname "${BASH_SOURCE[0]}")/..
+    mkdir -p "$1"
+    for entry in "$top"/*; do
+        [ "$(basename "$entry")" = build ] || [ -e "$entry/CMakeCache.txt" ] || cp -R "$entry" "$1/"
+    done
 }

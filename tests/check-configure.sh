@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Configures and builds a copy of the source tree as packagers' tools do, and checks what the
+# configure takes: BUILD_TESTING=OFF builds no test and needs neither bash nor perl, and names no
+# variable that it did not use, and neither does DEB_BUILD_OPTIONS=nocheck; with SOURCE_DATE_EPOCH on another day, the manual and the RPM's
+# %changelog are dated on the day of the version's entry; two package kinds at once stop the configure, naming both options;
+# an edit of CHANGELOG.md or LICENSE, which the configure reads, runs it again at the next build.
+#
+#   check-configure.sh VERSION    (CMAKE_GENERATOR and CXX as the build's own; needs cmake)
+set -euo pipefail
+tests=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=common.sh
+source "$tests/common.sh"
+version=$1
+source=$work/source build=$work/build
+copy_source "$source"
+# Builds made on another day than the entry's: the dates that the build gives are the entry's.
+export SOURCE_DATE_EPOCH=0
+day=$(sed -n "s/^## ${version//./\\.} (\(.*\))\r*\$/\1/p" "$source/CHANGELOG.md") # CR LF in a Windows checkout
+[ -n "$day" ] || { fail "CHANGELOG.md has no entry for $version"; exit 1; }
+
+# A PATH that holds every program here but bash and perl, searched alone.
+mkdir "$work/path"
+for program in /usr/bin/* /bin/*; do
+    case ${program##*/} in bash | perl*) continue ;; esac
+    [ -e "$work/path/${program##*/}" ] || ln -s "$program" "$work/path/"
+done
+if ! PATH=$work/path cmake -S "$source" -B "$build" -D BUILD_TESTING=OFF \
+    -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1; then
+    cat "$work/configure.log" >&2
+    fail "BUILD_TESTING=OFF: the configure failed without bash and perl"
+    exit 1
+fi
+grep -B 2 -A 3 'Manually-specified variables were not used' "$work/configure.log" >&2 &&
+    fail "BUILD_TESTING=OFF: the configure names a variable that it did not use (above)"
+cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
+find "$build" -name 'reads-*' -type f -perm -u+x | grep . >&2 &&
+    fail "BUILD_TESTING=OFF: a test program was built (above)"
+ctest --test-dir "$build" -N | grep -q '^Total Tests: 0$' ||
+    fail "BUILD_TESTING=OFF: ctest finds tests: $(ctest --test-dir "$build" -N | tail -n 1)"
+# A Debian package build told not to test, which debhelper does not pass on as BUILD_TESTING.
+DEB_BUILD_OPTIONS="parallel=2 nocheck" cmake -S "$source" -B "$work/nocheck" >"$work/nocheck.log" 2>&1 ||
+    { cat "$work/nocheck.log" >&2; fail "DEB_BUILD_OPTIONS=nocheck: the configure failed"; }
+ctest --test-dir "$work/nocheck" -N | grep -q '^Total Tests: 0$' ||
+    fail "DEB_BUILD_OPTIONS=nocheck: ctest finds tests: $(ctest --test-dir "$work/nocheck" -N | tail -n 1)"
+want=".Dd $(LC_ALL=C date -u -d "$day" '+%B %-d, %Y')"
+[ "$(head -n 1 "$build/goboard.6")" = "$want" ] ||
+    fail "SOURCE_DATE_EPOCH=0: the manual begins '$(head -n 1 "$build/goboard.6")', not '$want'"
+# The RPM's %changelog, signed on the entry's day; its build needs dpkg-buildflags.
+if command -v dpkg-buildflags >/dev/null; then
+    cmake -S "$source" -B "$build" -D GOBOARD_RPM=ON >"$work/rpm.log" 2>&1 ||
+        { cat "$work/rpm.log" >&2; fail "GOBOARD_RPM: the configure failed"; }
+    want="* $(LC_ALL=C date -u -d "$day" '+%a %b %d %Y') "
+    [[ $(head -n 1 "$build/rpm/changelog") == "$want"* ]] ||
+        fail "SOURCE_DATE_EPOCH=0: the RPM's %changelog begins '$(head -n 1 "$build/rpm/changelog")'"
+    cmake -S "$source" -B "$build" -D GOBOARD_RPM=OFF >/dev/null
+else
+    echo "the RPM's %changelog not checked: no dpkg-buildflags here, which its build needs"
+fi
+
+# Two package kinds at once.
+for options in "GOBOARD_DEBIAN GOBOARD_RPM" "GOBOARD_STATIC GOBOARD_DEBIAN" "GOBOARD_STATIC GOBOARD_RPM"; do
+    read -r first second <<<"$options"
+    cmake -S "$source" -B "$build" -D "$first=ON" -D "$second=ON" >"$work/kinds.log" 2>&1 &&
+        fail "$first and $second configured"
+    grep -q "$first and $second are both set" "$work/kinds.log" ||
+        fail "$first and $second: the configure does not name them: $(grep -A 2 Error "$work/kinds.log")"
+    cmake -S "$source" -B "$build" -D "$first=OFF" -D "$second=OFF" >/dev/null
+done
+
+# The manual is dated from the entry: a new day in CHANGELOG.md is its day after the next build.
+sed -i "s/^## ${version//./\\.} (.*)\(\r*\)\$/## $version (2020-02-29)\1/" "$source/CHANGELOG.md"
+cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
+day=$(head -n 1 "$build/goboard.6")
+[ "$day" = ".Dd February 29, 2020" ] ||
+    fail "CHANGELOG.md's entry dated 2020-02-29: after the build the manual begins '$day'"
+echo "Copyright (c) 2020 Someone Else" >>"$source/LICENSE"
+cmake --build "$build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the build failed"; }
+grep -q -- '-- Configuring done' "$work/build.log" || fail "LICENSE edited: the build did not configure again"
+
+[ "$failures" -eq 0 ]
