@@ -173,7 +173,10 @@ for zip in "$release"/goboard-"$version"-win*.zip; do
     osslsigncode extract-signature -in "$exe" -out "$keys/zip/signature.der" >/dev/null
     grep -qaF "$GOBOARD_HOMEPAGE" "$keys/zip/signature.der" ||
         fail "$(basename "$zip"): the signature does not name $GOBOARD_HOMEPAGE"
-    echo "$(basename "$zip"): goboard.exe verifies with the CA alone; $(grep -m 1 -i 'timestamp time' "$keys/verify.log")"
+    # osslsigncode 2.5 (Debian 12's) says "The signature is timestamped: TIME", 2.9 "Timestamp time: TIME".
+    stamped=$(grep -m 1 -i -E 'is timestamped:|timestamp time:' "$keys/verify.log") ||
+        { cat "$keys/verify.log" >&2; fail "$(basename "$zip"): osslsigncode verify shows no timestamp time"; }
+    echo "$(basename "$zip"): goboard.exe verifies with the CA alone; $stamped"
 done
 
 # No file of the release names packaging/publisher.txt's defaults: each package unpacked, the
