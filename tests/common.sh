@@ -12,9 +12,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-# skip REASON: this case cannot run here. CTest counts status 77 as skipped.
+# skip REASON: this case cannot run here. CTest counts status 77 as skipped; a failure counted
+# before it still fails the script, or a skip would hide it.
 skip() {
     echo "skipped: $*"
+    [ "$failures" -eq 0 ] || exit 1
     exit 77
 }
 
