@@ -251,8 +251,7 @@ grep -q '^verify-release: every file rebuilt is the release' "$keys/verify-relea
 deb=goboard_${version}_amd64.deb
 printf 'x' | dd of="$user/release/$deb" bs=1 seek=1000 conv=notrunc status=none
 sed -i "s/^[0-9a-f]\{64\}  $deb\$/$(sha256sum <"$user/release/$deb" | cut -c1-64)  $deb/" "$user/release/SHA256SUMS"
-gpg --batch --yes --armor --local-user "$fingerprint" --detach-sign \
-    --output "$user/release/SHA256SUMS.asc" "$user/release/SHA256SUMS"
+openpgp_sign "$user/release/SHA256SUMS"
 if verify --preset debian release "$fingerprint" >"$keys/tampered.log" 2>&1; then
     cat "$keys/tampered.log"
     fail "verify-release passes a changed $deb"

@@ -17,13 +17,8 @@ package=$(realpath "$1") map=$2 table=$3 notices=$4
 # A release built from an unpacked source tarball names the schemas beside its clone.
 schemas=${GOBOARD_CYCLONEDX_SCHEMAS:-$5}
 tests=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=common.sh
+source "$tests/common.sh"
 
 name=$(basename "$package")
 if [ -d "$package" ]; then

@@ -80,6 +80,20 @@ authenticode_digest() {
     sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$report" | head -n 1
 }
 
+# openpgp_sign FILE: FILE.asc, the detached signature of FILE by GOBOARD_OPENPGP_KEY; never asks
+# for a passphrase on the terminal.
+openpgp_sign() {
+    gpg --batch --yes --armor --local-user "$GOBOARD_OPENPGP_KEY" --detach-sign \
+        --output "$1.asc" "$1" </dev/null
+}
+
+# same_but_signature A B FOLDER: the ZIPs unpacked in A and B, each holding FOLDER, are the same
+# but for goboard.exe and what signing it changes in the bill of materials; says what differs.
+same_but_signature() {
+    diff -r -x goboard.exe -x goboard.cdx.json "$1" "$2" &&
+        diff <(bom_core "$1/$3/goboard.cdx.json") <(bom_core "$2/$3/goboard.cdx.json")
+}
+
 # bom_core FILE: the bill of materials FILE without its serial number and its SHA-256 values, which
 # signing goboard.exe changes, so that a signed ZIP's bill compares with the unsigned one's; the
 # package test holds each bill's values to the package's own files.
