@@ -1,9 +1,9 @@
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS and CPACK_POST_BUILD_SCRIPTS) on a package build: the bill
 # of materials, CycloneDX 1.6 JSON, of what the package's program is made of. Before CPack packs,
 # goboard.cdx.json goes into the staging tree beside the README: goboard (its version, licence and
-# the SHA-256 of the program as packed, stripped and signed), each library linked into it and, for
-# a dynamically linked program, each package of the shared libraries that it loads, with the
-# version it was built against, from linked-libraries.cmake (cmake/linked-code.cmake). After,
+# the SHA-256 of the program as packed, stripped and signed), each library linked into it, from
+# linked-libraries.cmake (cmake/linked-code.cmake), and apart from those, as external components,
+# what the program needs of the system at run time, as the program says it. After,
 # <package file>.cdx.json beside each package adds the package's own SHA-256.
 #
 # Every field comes from the build, so the same build gives the same bytes: the time is
@@ -71,41 +71,101 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
   set(bom [[{"bomFormat": "CycloneDX", "specVersion": "1.6", "version": 1}]])
   string(JSON bom SET "${bom}" metadata "{}")
   string(JSON bom SET "${bom}" metadata timestamp "\"${now}\"")
+  # The supplier: the publisher whose contact the packages give ("NAME <ADDRESS>").
+  string(REGEX MATCH "^([^<]*[^< ]) *<([^>]+)>$" contact "${CPACK_PACKAGE_CONTACT}")
+  if(NOT contact)
+    message(FATAL_ERROR "CPACK_PACKAGE_CONTACT is not NAME <ADDRESS>: ${CPACK_PACKAGE_CONTACT}")
+  endif()
+  json_string(supplier "${CMAKE_MATCH_1}")
+  json_string(supplier_email "${CMAKE_MATCH_2}")
+  json_string(cmake_version "${CMAKE_VERSION}")
+  string(JSON bom SET "${bom}" metadata tools "{\"components\": [{\"type\": \"application\",
+    \"name\": \"CMake\", \"version\": ${cmake_version},
+    \"description\": \"goboard's cmake/bom.cmake, run by CPack\"}]}")
+  string(JSON bom SET "${bom}" metadata supplier "{\"name\": ${supplier},
+    \"contact\": [{\"name\": ${supplier}, \"email\": ${supplier_email}}]}")
+  purl_version(own_version "${CPACK_PACKAGE_VERSION}")
   string(JSON bom SET "${bom}" metadata component "{\"type\": \"application\", \"bom-ref\": \"goboard\",
-    \"name\": \"goboard\", \"version\": ${version},
+    \"name\": \"goboard\", \"version\": ${version}, \"purl\": \"pkg:generic/goboard@${own_version}\",
+    \"supplier\": {\"name\": ${supplier}},
     \"licenses\": [{\"license\": {\"id\": \"${CPACK_GOBOARD_LICENSE}\"}}],
     \"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${program_sha256}\"}],
     \"properties\": [{\"name\": \"goboard:program\", \"value\": ${program_path}}]}")
   string(JSON bom SET "${bom}" components "[]")
   set(refs)
+  # Each library linked in: its upstream name as its Debian source package names it, the binary
+  # package whose files the link read as its package URL, and that source package as its ancestor.
   foreach(library IN LISTS linked_libraries)
-    purl_version(purl_version "${${library}_source_version}")
+    purl_version(binary_version "${${library}_version}")
+    purl_version(source_version "${${library}_source_version}")
+    string(REGEX REPLACE ":.*" "" binary "${${library}_package}") # libc6-dev:arm64 as libc6-dev
     json_string(name "${library}")
-    json_string(library_version "${${library}_source_version}")
+    json_string(library_version "${${library}_upstream_version}")
     json_string(licence "${${library}_licence}")
-    json_string(package "${${library}_package} ${${library}_version}")
+    json_string(debian_source "${library} ${${library}_source_version}")
     set(component "{\"type\": \"library\", \"bom-ref\": ${name}, \"name\": ${name},
       \"version\": ${library_version}, \"scope\": \"required\",
-      \"purl\": \"pkg:deb/debian/${library}@${purl_version}?arch=${${library}_arch}\",
+      \"purl\": \"pkg:deb/debian/${binary}@${binary_version}?arch=${${library}_arch}&distro=${distro}\",
       \"licenses\": [{\"expression\": ${licence}}],
+      \"pedigree\": {\"ancestors\": [{\"type\": \"library\", \"name\": ${name},
+        \"version\": \"${${library}_source_version}\",
+        \"purl\": \"pkg:deb/debian/${library}@${source_version}?arch=source&distro=${distro}\"}]},
       \"properties\": [{\"name\": \"goboard:linked-in\", \"value\": \"${${library}_count} object files\"},
-                       {\"name\": \"goboard:debian-package\", \"value\": ${package}}]}")
+                       {\"name\": \"goboard:debian-source\", \"value\": ${debian_source}}]}")
     if(${library}_notice)
       json_string(notice "${notice_file}")
       string(JSON component SET "${component}" properties 2 "{\"name\": \"goboard:notice\", \"value\": ${notice}}")
     endif()
     add_component("${component}" "${name}")
   endforeach()
-  foreach(package IN LISTS loaded_packages)
-    purl_version(purl_version "${${package}_version}")
-    json_string(name "${package}")
-    json_string(package_version "${${package}_version}")
-    set(component "{\"type\": \"library\", \"bom-ref\": ${name}, \"name\": ${name},
-      \"version\": ${package_version}, \"scope\": \"required\",
-      \"purl\": \"pkg:deb/debian/${package}@${purl_version}?arch=${${package}_arch}\",
-      \"properties\": [{\"name\": \"goboard:loaded\", \"value\": \"the version built against\"}]}")
-    add_component("${component}" "${name}")
-  endforeach()
+  # What the program needs at run time, which the system provides, as the program
+  # itself says: the DLLs that a Windows program imports; the C library's symbol versions that a
+  # Linux one requires, by the Debian package that holds the library on a Debian system (a DEB's
+  # dependency), or by the library's name alone for an RPM, whose distributions name it their own way.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CPACK_GOBOARD_OBJDUMP} -p ${programs}
+                  OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+  if(CPACK_GOBOARD_PROGRAM MATCHES "\\.exe$")
+    string(REGEX MATCHALL "\n[ \t]*DLL Name: [^\n]+" dlls "${headers}")
+    if(NOT dlls)
+      message(FATAL_ERROR "${programs}: objdump names no DLL that it imports")
+    endif()
+    foreach(dll IN LISTS dlls)
+      string(REGEX REPLACE ".*DLL Name: " "" dll "${dll}")
+      json_string(name "${dll}")
+      add_component("{\"type\": \"library\", \"bom-ref\": ${name}, \"name\": ${name},
+        \"scope\": \"required\",
+        \"properties\": [{\"name\": \"goboard:run-time\", \"value\": \"a DLL that goboard.exe imports\"}]}"
+        "${name}")
+    endforeach()
+  else()
+    # The highest GLIBC_ version that a library's references require: the least it needs.
+    foreach(package IN LISTS loaded_packages)
+      string(REGEX MATCH "required from ${${package}_soname}:\n([ \t]+0x[^\n]+\n)+" needs "${headers}")
+      string(REGEX MATCHALL "GLIBC_[0-9.]+" needs "${needs}")
+      if(NOT needs)
+        message(FATAL_ERROR "${programs}: objdump shows no symbol version that it needs of "
+                            "${${package}_soname}, which it loads")
+      endif()
+      list(TRANSFORM needs REPLACE "^GLIBC_" "")
+      list(SORT needs COMPARE NATURAL ORDER DESCENDING)
+      list(GET needs 0 least)
+      string(REGEX REPLACE ":.*" "" binary "${package}")
+      if(CPACK_GENERATOR STREQUAL "RPM")
+        json_string(name "${${package}_soname}")
+        set(component "{\"type\": \"library\", \"bom-ref\": ${name}, \"name\": ${name},
+          \"scope\": \"required\",
+          \"properties\": [{\"name\": \"goboard:run-time\", \"value\": \"GLIBC_${least}\"}]}")
+      else()
+        json_string(name "${binary}")
+        set(component "{\"type\": \"library\", \"bom-ref\": ${name}, \"name\": ${name},
+          \"scope\": \"required\",
+          \"purl\": \"pkg:deb/debian/${binary}?arch=${${package}_arch}&distro=${distro}\",
+          \"properties\": [{\"name\": \"goboard:run-time\", \"value\": \"GLIBC_${least}\"},
+                           {\"name\": \"goboard:version-range\", \"value\": \"vers:deb/>=${least}\"}]}")
+      endif()
+      add_component("${component}" "${name}")
+    endforeach()
+  endif()
   list(JOIN refs ", " refs)
   string(JSON bom SET "${bom}" dependencies "[{\"ref\": \"goboard\", \"dependsOn\": [${refs}]}]")
   with_serial_number(bom "${bom}")

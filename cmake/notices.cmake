@@ -50,12 +50,16 @@ set(program "@notice_program@")
 set(preset "@notice_preset@")
 set(lgpl_text "@lgpl_text@")
 ]] @ONLY)
+# The link writes its map in the C locale, whatever the builder's: ld translates the map's headings,
+# which linked-code.cmake and the checks read.
+set_property(TARGET goboard PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env LC_ALL=C")
 file(GLOB notice_templates CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/notices/*.in)
 add_custom_command(
   OUTPUT NOTICE linked-libraries.cmake
   COMMAND ${CMAKE_COMMAND} -D MAP=${PROJECT_BINARY_DIR}/goboard.map
           -D TABLE=${CMAKE_CURRENT_LIST_DIR}/linked-code.tsv -D NOTICES=${CMAKE_CURRENT_LIST_DIR}/notices
-          -D FACTS=${PROJECT_BINARY_DIR}/notice-facts.cmake -D OUTPUT_DIR=${PROJECT_BINARY_DIR}
+          -D FACTS=${PROJECT_BINARY_DIR}/notice-facts.cmake -D COMPILER=${CMAKE_CXX_COMPILER}
+          -D OUTPUT_DIR=${PROJECT_BINARY_DIR}
           -P ${CMAKE_CURRENT_LIST_DIR}/linked-code.cmake
   DEPENDS goboard ${CMAKE_CURRENT_LIST_DIR}/linked-code.tsv ${CMAKE_CURRENT_LIST_DIR}/linked-code.cmake
           ${notice_templates} ${PROJECT_BINARY_DIR}/notice-facts.cmake
@@ -71,3 +75,5 @@ endif()
 set(CPACK_GOBOARD_LINKED_LIBRARIES ${PROJECT_BINARY_DIR}/linked-libraries.cmake)
 set(CPACK_GOBOARD_PROGRAM ${notice_program})
 set(CPACK_GOBOARD_LICENSE ${license_name})
+# What reads the program's needs at run time (its DLLs, its symbol versions) for the bill.
+set(CPACK_GOBOARD_OBJDUMP ${CMAKE_OBJDUMP})

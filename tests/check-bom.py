@@ -3,14 +3,18 @@
 
     check-bom.py BOM PROGRAM LIBRARIES SCHEMAS [PACKAGE PACKAGE_BOM]
 
-BOM must be valid CycloneDX 1.6 (against SCHEMAS, where that folder is), give PROGRAM's SHA-256 as
-goboard's, and list each library of LIBRARIES (lines "SOURCE VERSION", what the link map shows)
-by its Debian source package, version and package URL. PACKAGE_BOM must be BOM with PACKAGE's
-SHA-256 added.
+BOM must be valid CycloneDX 1.6 (against SCHEMAS), give PROGRAM's SHA-256 as goboard's, and list
+each library of LIBRARIES (lines "SOURCE VERSION BINARY BINARY_VERSION ARCH", what the link map
+shows) by its Debian source package, the binary package's URL and the source package's as its
+ancestor; and, apart from those, what the package needs at run time, as the package itself says
+(a DEB's Depends, an RPM's Requires, the DLLs that goboard.exe imports). PACKAGE_BOM must be BOM
+with PACKAGE's SHA-256 added, and goboard's version in both that of PACKAGE's name.
 """
 import hashlib
 import json
 import os
+import re
+import subprocess
 import sys
 import urllib.parse
 
@@ -39,23 +43,58 @@ def validator(schemas):
                                       format_checker=jsonschema.draft7_format_checker)
 
 
+def distribution():
+    """The os-release name of this system, as a package URL's distro (debian-12)."""
+    with open('/etc/os-release') as f:
+        fields = dict(line.rstrip('\n').split('=', 1) for line in f if '=' in line)
+    return f'{fields["ID"].strip(chr(34))}-{fields["VERSION_ID"].strip(chr(34))}'
+
+
+def needs(package, program):
+    """What the package says it needs at run time: name -> (package URL or None, bound)."""
+    c = dict(os.environ, LC_ALL='C')
+    if package.endswith('.deb'):
+        depends = subprocess.run(['dpkg-deb', '--field', package, 'Depends'], env=c, text=True,
+                                 check=True, stdout=subprocess.PIPE).stdout
+        found = {}
+        for name, arch_bound in re.findall(r'([a-z0-9.+-]+) \(>= ([^)]+)\)', depends):
+            arch = subprocess.run(['dpkg-deb', '--field', package, 'Architecture'], env=c,
+                                  text=True, check=True, stdout=subprocess.PIPE).stdout.strip()
+            found[name] = (f'pkg:deb/debian/{name}?arch={arch}&distro=DISTRO',
+                           f'vers:deb/>={arch_bound}')
+        return found
+    if package.endswith('.rpm'):
+        requires = subprocess.run(['rpm', '-qp', '--requires', package], env=c, text=True,
+                                  check=True, stdout=subprocess.PIPE).stdout
+        versions = re.findall(r'^(libc\.so\.6)\(GLIBC_([0-9.]+)\)', requires, re.M)
+        if not versions:
+            return None
+        least = max((tuple(map(int, v.split('.'))), v) for _, v in versions)[1]
+        return {'libc.so.6': (None, f'GLIBC_{least}')}
+    if package.endswith('.zip'):
+        headers = subprocess.run(['x86_64-w64-mingw32-objdump', '-p', program], env=c, text=True,
+                                 check=True, stdout=subprocess.PIPE).stdout
+        return {dll: (None, 'a DLL that goboard.exe imports')
+                for dll in re.findall(r'^\s*DLL Name: (\S+)', headers, re.M)}
+    return {}  # a static program needs nothing of the system's
+
+
 def main():
     bom_path, program, libraries, schemas = sys.argv[1:5]
     beside = sys.argv[5:7]
     problems = []
     with open(bom_path) as f:
         bom = json.load(f)
-    check = None
     try:
         import jsonschema
         del jsonschema  # validator() imports it where it is here
     except ImportError:
-        print(f'{bom_path}: not validated: no python3-jsonschema here')
-        schemas = None
-    if schemas and os.path.isdir(schemas):
-        check = validator(schemas)
-    elif schemas:
-        print(f'{bom_path}: not validated: no CycloneDX schemas in {schemas}')
+        print(f'{bom_path}: skipped: no python3-jsonschema here to validate it with')
+        return 77
+    if not os.path.isdir(schemas):
+        print(f'{bom_path}: skipped: no CycloneDX schemas in {schemas} to validate it against')
+        return 77
+    check = validator(schemas)
     documents = [(bom_path, bom)]
     if beside:
         with open(beside[1]) as f:
@@ -68,17 +107,61 @@ def main():
     if component['hashes'] != [{'alg': 'SHA-256', 'content': sha256(program)}]:
         problems.append(f'{bom_path}: goboard\'s SHA-256 is not that of {program}')
     listed = {c['name']: c for c in bom.get('components', [])}
+    distro = distribution()
+
+    def purl(name, version, arch):
+        at = f'@{urllib.parse.quote(version, safe="~")}' if version else ''
+        return f'pkg:deb/debian/{name}{at}?arch={arch}&distro={distro}'
+
+    linked = set()
     with open(libraries) as f:
         for line in f:
-            source, version = line.split()
+            source, version, binary, binary_version, arch = line.split()
+            linked.add(source)
             c = listed.get(source)
             if c is None:
                 problems.append(f'{bom_path}: does not list {source}, which the program links')
                 continue
-            purl = f'pkg:deb/debian/{source}@{urllib.parse.quote(version, safe="~")}?arch='
-            if c['version'] != version or not c.get('purl', '').startswith(purl):
-                problems.append(f'{bom_path}: lists {source} {c["version"]} ({c.get("purl")}), '
-                                f'and the program links {source} {version}')
+            want = purl(binary.split(':')[0], binary_version, arch)
+            ancestors = [a.get('purl') for a in c.get('pedigree', {}).get('ancestors', [])]
+            # GCC by its own version; the others by their Debian source's.
+            if source.startswith('gcc-'):
+                version_ok = re.fullmatch(r'\d+\.\d+\.\d+', c['version']) is not None
+            else:
+                version_ok = c['version'] == version
+            if not version_ok or c.get('purl') != want or \
+                    ancestors != [purl(source, version, 'source')]:
+                problems.append(f'{bom_path}: lists {source} {c["version"]} ({c.get("purl")}, '
+                                f'from {ancestors}), and the program links {binary} '
+                                f'{binary_version} ({want}), built from {source} {version}')
+    run_time = {name: c for name, c in listed.items() if name not in linked}
+    if beside:
+        needed = needs(beside[0], program)
+        if needed is None:
+            problems.append(f'{beside[0]}: cannot read what it needs at run time')
+        elif set(needed) != set(run_time):
+            problems.append(f'{bom_path}: names {sorted(run_time)} as needed at run time, and '
+                            f'{os.path.basename(beside[0])} needs {sorted(needed)}')
+        else:
+            for name, (want_purl, value) in needed.items():
+                c = run_time[name]
+                properties = {p['name']: p['value'] for p in c.get('properties', [])}
+                if c.get('purl') != (want_purl and want_purl.replace('DISTRO', distro)) or \
+                        'version' in c or \
+                        value not in (properties.get('goboard:version-range'),
+                                      properties.get('goboard:run-time')):
+                    problems.append(f'{bom_path}: gives {name} as {c.get("purl")} {properties}, '
+                                    f'and {os.path.basename(beside[0])} needs {value}')
+        match = re.match(r'goboard[-_](\d+\.\d+\.\d+[^-_]*)[-_]', os.path.basename(beside[0]))
+        if not match or component.get('version') != match[1] or \
+                component.get('purl') != f'pkg:generic/goboard@{match[1]}':
+            problems.append(f'{bom_path}: gives goboard as {component.get("version")} '
+                            f'({component.get("purl")}), and the package is '
+                            f'{os.path.basename(beside[0])}')
+    supplier = bom['metadata'].get('supplier', {}).get('name')
+    tools = bom['metadata'].get('tools', {}).get('components', [])
+    if not supplier or not tools:
+        problems.append(f'{bom_path}: its metadata names no supplier or no tool')
     if beside:
         package_bom = documents[1][1]
         references = package_bom['metadata']['component'].pop('externalReferences', None)

@@ -10,7 +10,8 @@
 #   check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS
 #     PACKAGE: the .tar.gz, .deb, .rpm or .zip, or a folder that holds one unpacked
 #     NOTICES: the folder of the notices' templates (cmake/notices)
-#     SCHEMAS: CycloneDX 1.6's schemas; the bill of materials is not validated where it is absent
+#     SCHEMAS: CycloneDX 1.6's schemas; the check skips (77) where they or python3-jsonschema are
+#              absent
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS" >&2; exit 2; }
 package=$(realpath "$1") map=$2 table=$3 notices=$4
@@ -54,10 +55,11 @@ while IFS= read -r item; do
     if [ -z "${real_of[$path]:-}" ]; then
         real=$(realpath -m "$path")
         real_of[$path]=$real
-        owner=$(dpkg-query --search "$real" 2>/dev/null | sed -n '1s/: .*//p' | sed 's/, .*//')
+        owner=$(LC_ALL=C dpkg-query --search "$real" 2>/dev/null | sed -n '1s/: .*//p' | sed 's/, .*//')
         if [ -n "$owner" ]; then
-            source_of[$path]=$(dpkg-query --show \
-                --showformat='${source:Package}\t${source:Version}' "$owner")
+            source_of[$path]=$(LC_ALL=C dpkg-query --show \
+                --showformat='${source:Package}\t${source:Version}\t${Package}\t${Version}\t${Architecture}' \
+                "$owner")
         else
             source_of[$path]=-
             fail "$name: no Debian package holds $real"
@@ -116,17 +118,42 @@ fi
 [ "$failures" -eq 0 ] && echo "$name: NOTICE holds the notices of what its program links in" \
     "($(cut -f 1 "$work/needed" -d ' ' | sort -u | tr '\n' ' ')from $(wc -l <"$work/linked") files)"
 
+# Where NOTICE says the LGPL's text is, which must be there: in the package, or, for a DEB, on
+# every Debian system (base-files' /usr/share/common-licenses).
+if [ -n "$notice" ] && grep -q "LGPL-2.1" "$notice"; then
+    lgpl=$(tr -s ' \n' ' ' <"$notice" | { grep -o 'in /[^ ]*LGPL-2\.1' || true; } | head -n 1 | cut -c 4-)
+    case $name:$lgpl in
+    *.deb:/usr/share/common-licenses/LGPL-2.1) ;;
+    *:)
+        if tr -s ' \n' ' ' <"$notice" | grep -q 'in the file LGPL-2\.1 beside this one'; then
+            [ -f "$(dirname "$notice")/LGPL-2.1" ] || fail "$name: its NOTICE puts the LGPL's text beside it, and it is not"
+        else
+            fail "$name: its NOTICE names the LGPL and not where its text is"
+        fi
+        ;;
+    *.deb:*) fail "$name: its NOTICE puts the LGPL's text at $lgpl, not in /usr/share/common-licenses" ;;
+    *) [ -f "$contents$lgpl" ] ||
+        fail "$name: its NOTICE puts the LGPL's text at $lgpl, which the package does not hold" ;;
+    esac
+fi
+
 # The bill of materials, in the package and beside it.
-cut -f 1,2 "$work/rows" | sort -u >"$work/libraries"
+cut -f 2- "$work/owned" | sort -u >"$work/libraries"
 program=$(find "$contents" -type f \( -name goboard -o -name goboard.exe \) | head -n 1)
 beside=()
 [ -d "$package" ] || beside=("$package" "$package.cdx.json")
 if [ -z "$bom" ]; then
     fail "$name: no goboard.cdx.json"
 elif ! command -v python3 >/dev/null; then
-    echo "$name: its bill of materials not read: no python3 here"
+    skip "$name: its bill of materials not read: no python3 here"
 else
+    status=0
     python3 "$tests/check-bom.py" "$bom" "$program" "$work/libraries" "$schemas" "${beside[@]}" ||
-        fail "$name: its bill of materials (above)"
+        status=$?
+    case $status in
+    0) ;;
+    77) skip "$name: its bill of materials not validated (above)" ;;
+    *) fail "$name: its bill of materials (above)" ;;
+    esac
 fi
 [ "$failures" -eq 0 ]
