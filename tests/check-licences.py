@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads the licence of each library member that goboard links from that member's own source.
 
-    check-licences.py MAP TABLE NOTICE
+    check-licences.py MAP TABLE NOTICE [BOM]
 
 For each archive member and object file that MAP (goboard's link map) names, the Debian package
 that holds it gives the source package and version it was built from (its Built-Using entry where
@@ -12,7 +12,8 @@ Debian's licensecheck reads each, and this script adds the exceptions that licen
 name. The licences so read must be those of the member's row in TABLE, and NOTICE must reproduce
 what each licence asks a binary to carry: a BSD licence's own text as the file has it, the ZPL's
 as the MinGW-w64 runtime's COPYING file has it. A member without a row, a licence this script
-does not know, or a source file that is not in the source fails. Exits 77, saying why, where the
+does not know, or a source file that is not in the source fails. BOM's licence expression of each
+library must join exactly the licences read from its members' sources. Exits 77, saying why, where the
 sources cannot be had here.
 """
 import glob
@@ -129,11 +130,12 @@ def package_of(path):
         'dpkg-query', '--show', '--showformat=${source:Package}\t${source:Version}\t${Built-Using}',
         package).split('\t')
     # A cross or wrapper build of GCC holds GCC's code, built from the gcc-N source it names.
+    library = source
     if not re.match(r'^gcc-\d+$', source):
         gcc = re.findall(r'(gcc-\d+) \(= ([^)]+)\)', built_using)
         if gcc and (source.startswith('gcc-') or 'libgcc' in path or '/gcc' in path):
             source, version = gcc[0]
-    return package, source, version
+    return package, source, version, library
 
 
 def apt_options(work):
@@ -294,10 +296,11 @@ def comment_blocks(path):
 
 
 def main():
-    if len(sys.argv) != 4:
-        print('usage: check-licences.py MAP TABLE NOTICE', file=sys.stderr)
+    if len(sys.argv) not in (4, 5):
+        print('usage: check-licences.py MAP TABLE NOTICE [BOM]', file=sys.stderr)
         return 2
-    map_path, table, notice_path = sys.argv[1:]
+    map_path, table, notice_path = sys.argv[1:4]
+    bom_path = sys.argv[4] if len(sys.argv) == 5 else None
     for tool in ('licensecheck', 'dpkg-query', 'dpkg-source', 'apt-get', 'ar'):
         if not shutil.which(tool):
             skip(f'no {tool} here to read the linked libraries\' sources with')
@@ -327,7 +330,7 @@ def main():
             if owner is None:
                 fail(f'{name}: no Debian package holds it, so its source cannot be read')
                 continue
-            package, source, version = owner
+            package, source, version, library = owner
             folder = unpacked_source(cache, source, version, apt)
             if folder is None:
                 continue
@@ -350,9 +353,10 @@ def main():
                     paths.append(os.path.join(folder, relative))
                 else:
                     fail(f'{name}: {relative} is not in the source of {source} {version}')
-            members.append((name, row, files, paths, folder, source))
+            members.append((name, row, files, paths, folder, source, library))
         found_by_path = licensecheck(sorted({p for m in members for p in m[3]}))
-        for name, row, files, paths, folder, source in members:
+        by_library = {}
+        for name, row, files, paths, folder, source, library in members:
             found = set()
             for source_file in paths:
                 relative = os.path.relpath(source_file, folder)
@@ -388,10 +392,22 @@ def main():
                              f'notice of {copying}')
                 elif not NO_NOTICE.match(licence) and not licence.startswith('BSD-'):
                     fail(f'{name}: carries {licence}, whose notice this check does not know')
+            by_library.setdefault(library, set()).update(found)
             checked += 1
     finally:
         if apt[1]:
             shutil.rmtree(apt[1], ignore_errors=True)
+    if bom_path:
+        import json
+        with open(bom_path) as f:
+            components = {c['name']: c for c in json.load(f).get('components', [])}
+        for library, found in sorted(by_library.items()):
+            licences = components.get(library, {}).get('licenses', [{}])
+            expression = licences[0].get('expression', '') if licences else ''
+            said = {term.strip('()') for term in expression.split(' AND ')}
+            if said != found:
+                fail(f'{bom_path}: gives {library} the licence "{expression}"; its members\' '
+                     f'sources carry {" AND ".join(sorted(found))}')
     if problems:
         return 1
     print(f'{map_path}: the licences of the {checked} files linked in, read from their sources, '
