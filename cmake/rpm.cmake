@@ -9,7 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 # CPack would name the build machine's processor, not the cross compiler's.
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT) # goboard-<version>-1.<architecture>.rpm
-set(CPACK_RPM_PACKAGE_LICENSE ${license_name})
+# The program is goboard's code linked with the C library's start files, under the LGPL, whose text
+# the package carries: the licence of both, as the recipe's License says it too.
+set(CPACK_RPM_PACKAGE_LICENSE "${license_name} AND LGPL-2.1-or-later")
 # rpmlint's settings, which name the licence (tests/rpmlint.toml.in).
 configure_file(${PROJECT_SOURCE_DIR}/tests/rpmlint.toml.in rpmlint.toml @ONLY)
 set(CPACK_RPM_PACKAGE_URL ${GOBOARD_HOMEPAGE})

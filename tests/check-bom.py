@@ -14,6 +14,7 @@ import hashlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import urllib.parse
@@ -85,16 +86,18 @@ def main():
     problems = []
     with open(bom_path) as f:
         bom = json.load(f)
+    # What could not be validated here: the rest is still checked, and the script then skips.
+    unvalidated = []
+    check = None
     try:
         import jsonschema
         del jsonschema  # validator() imports it where it is here
+        if os.path.isdir(schemas):
+            check = validator(schemas)
+        else:
+            unvalidated.append(f'no CycloneDX schemas in {schemas}')
     except ImportError:
-        print(f'{bom_path}: skipped: no python3-jsonschema here to validate it with')
-        return 77
-    if not os.path.isdir(schemas):
-        print(f'{bom_path}: skipped: no CycloneDX schemas in {schemas} to validate it against')
-        return 77
-    check = validator(schemas)
+        unvalidated.append('no python3-jsonschema here')
     documents = [(bom_path, bom)]
     if beside:
         with open(beside[1]) as f:
@@ -103,6 +106,21 @@ def main():
         if check:
             for error in check.iter_errors(document):
                 problems.append(f'{path}: not CycloneDX 1.6: {error.message}')
+    # The CycloneDX project's own validator, strict, from the folder of node modules that
+    # GOBOARD_CYCLONEDX_LIBRARY names (npm ci of tests/cyclonedx).
+    library = os.environ.get('GOBOARD_CYCLONEDX_LIBRARY', '')
+    if not shutil.which('node'):
+        unvalidated.append('no node here to run @cyclonedx/cyclonedx-library')
+    elif not os.path.isdir(os.path.join(library, '@cyclonedx', 'cyclonedx-library')):
+        unvalidated.append('no @cyclonedx/cyclonedx-library in GOBOARD_CYCLONEDX_LIBRARY '
+                           f'("{library}")')
+    else:
+        result = subprocess.run(
+            ['node', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'cyclonedx',
+                                  'validate.js')] + [path for path, _ in documents],
+            env=dict(os.environ, NODE_PATH=library), stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            problems.append(result.stderr.strip() or f'validate.js: status {result.returncode}')
     component = bom['metadata']['component']
     if component['hashes'] != [{'alg': 'SHA-256', 'content': sha256(program)}]:
         problems.append(f'{bom_path}: goboard\'s SHA-256 is not that of {program}')
@@ -175,6 +193,9 @@ def main():
             problems.append(f'{beside[1]}: says more or less than {bom_path} but the package')
     for problem in problems:
         print(problem, file=sys.stderr)
+    if not problems and unvalidated:
+        print(f'{bom_path}: checked, and not validated: {"; ".join(unvalidated)}')
+        return 77
     if not problems:
         print(f'{bom_path}: lists goboard and the {len(listed)} libraries that it is made with'
               + (f', and {os.path.basename(beside[1])} the package' if beside else ''))

@@ -10,8 +10,9 @@
 #   check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS
 #     PACKAGE: the .tar.gz, .deb, .rpm or .zip, or a folder that holds one unpacked
 #     NOTICES: the folder of the notices' templates (cmake/notices)
-#     SCHEMAS: CycloneDX 1.6's schemas; the check skips (77) where they or python3-jsonschema are
-#              absent
+#     SCHEMAS: CycloneDX 1.6's schemas. The check skips (77), after the rest, where they,
+#              python3-jsonschema, node or the CycloneDX library (GOBOARD_CYCLONEDX_LIBRARY, the
+#              node_modules of npm ci in a copy of tests/cyclonedx) are absent
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS" >&2; exit 2; }
 package=$(realpath "$1") map=$2 table=$3 notices=$4
@@ -152,7 +153,7 @@ else
         status=$?
     case $status in
     0) ;;
-    77) skip "$name: its bill of materials not validated (above)" ;;
+    77) skip "$name: its bill of materials checked, and not validated (above)" ;;
     *) fail "$name: its bill of materials (above)" ;;
     esac
 fi
