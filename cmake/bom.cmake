@@ -138,6 +138,21 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
         "${name}")
     endforeach()
   else()
+    # Each shared library that the program names (NEEDED) must be one whose package the link map
+    # gave, or the bill would leave it out.
+    string(REGEX MATCHALL "\n[ \t]*NEEDED[ \t]+[^\n]+" needed "${headers}")
+    set(sonames)
+    foreach(package IN LISTS loaded_packages)
+      list(APPEND sonames "${${package}_soname}")
+    endforeach()
+    foreach(library IN LISTS needed)
+      string(REGEX REPLACE ".*NEEDED[ \t]+" "" library "${library}")
+      list(FIND sonames "${library}" found) # IN_LIST's policy is not set in CPack's scripts
+      if(found EQUAL -1)
+        message(FATAL_ERROR "${programs} needs ${library}, and the link map names no package of it "
+                            "(${CPACK_GOBOARD_LINKED_LIBRARIES}: ${sonames})")
+      endif()
+    endforeach()
     # The highest GLIBC_ version that a library's references require: the least it needs.
     foreach(package IN LISTS loaded_packages)
       string(REGEX MATCH "required from ${${package}_soname}:\n([ \t]+0x[^\n]+\n)+" needs "${headers}")

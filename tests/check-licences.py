@@ -58,7 +58,8 @@ def fail(message):
 
 
 def skip(reason):
-    print(f'check-licences.py: skipped: {reason}')
+    # tools/release refuses a build whose log says that something was "not validated".
+    print(f'check-licences.py: skipped: the licences not validated: {reason}')
     sys.exit(77)
 
 
