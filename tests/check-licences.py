@@ -228,41 +228,65 @@ def unpacked_source(cache, source, version, apt):
     return folder
 
 
+DEBUG_INFO = {}
+
+
 def debug_sources(path, member):
-    """The source files that a PE or ELF object's debug information names, relative paths."""
+    """The source files that a PE or ELF object's debug information names, relative paths. An
+    archive is read once, all its members at a time."""
     objdump = 'x86_64-w64-mingw32-objdump' if 'mingw32' in path else 'objdump'
     if not shutil.which(objdump):
         return []
-    with tempfile.TemporaryDirectory() as work:
-        if member:
-            run('ar', 'x', path, member[1:-1], cwd=work)
-            target = os.path.join(work, member[1:-1])
-        else:
-            target = path
+    if path not in DEBUG_INFO:
         try:
-            info = run(objdump, '--dwarf=info', target, stderr=subprocess.DEVNULL)
+            info = run(objdump, '--dwarf=info', path, stderr=subprocess.DEVNULL)
         except subprocess.CalledProcessError:
-            return []
-    names = []
-    for unit in re.split(r'DW_TAG_compile_unit', info)[1:]:
-        match = re.search(r'DW_AT_name\s*:(?: \([^)]*\):)? (\S+)', unit)
-        if match:
-            names.append(re.sub(r'^(\./|\.\./)+', '', match[1]))
-    return names
+            info = ''
+        units = {}
+        # An archive's output is headed member by member: "NAME:     file format ...".
+        parts = re.split(r'^(\S+):\s+file format \S+$', info, flags=re.M)
+        for name, text in zip(parts[1::2], parts[2::2]):
+            names = []
+            for unit in re.split(r'DW_TAG_compile_unit', text)[1:]:
+                match = re.search(r'DW_AT_name\s*:(?: \([^)]*\):)? (\S+)', unit)
+                if match:
+                    names.append(re.sub(r'^(\./|\.\./)+', '', match[1]))
+            units[os.path.basename(name)] = names
+        DEBUG_INFO[path] = units
+    return DEBUG_INFO[path].get(member[1:-1] if member else os.path.basename(path), [])
 
 
-def licensecheck(paths):
-    """licensecheck's findings for each of paths, read in one run."""
-    found = {}
-    for start in range(0, len(paths), 500):
+def licensecheck(paths, cache):
+    """licensecheck's findings for each of paths, read in one run. What it found in the unpacked
+    sources, which never change, is kept in cache for the next run."""
+    memo_path = os.path.join(cache, 'licensecheck.tsv')
+    memo = {}
+    if os.path.exists(memo_path):
+        with open(memo_path) as f:
+            memo = dict(line.rstrip('\n').split('\t', 1) for line in f if '\t' in line)
+    found, unread = {}, []
+    for path in paths:
+        real = os.path.realpath(path)
+        if real in memo:
+            found[path] = memo[real]
+        else:
+            unread.append(path)
+    for start in range(0, len(unread), 500):
         out = run('licensecheck', '--shortname-scheme=spdx', '--lines=0', '--check=.',
-                  *paths[start:start + 500])
+                  *unread[start:start + 500])
         for line in out.splitlines():
             path, _, licences = line.partition(': ')
             found[path] = licences.replace('*No copyright* ', '')
     missing = [path for path in paths if path not in found]
     if missing:
         fail(f'licensecheck did not read {" ".join(missing)}')
+    kept = {os.path.realpath(path): found[path] for path in unread if path in found
+            and os.path.realpath(path).startswith(os.path.realpath(cache) + os.sep)}
+    if kept:
+        memo.update(kept)
+        with tempfile.NamedTemporaryFile('w', dir=cache, delete=False) as f:
+            f.writelines(f'{path}\t{licences}\n' for path, licences in sorted(memo.items()))
+        os.replace(f.name, memo_path)
     return found
 
 
@@ -355,7 +379,7 @@ def main():
                 else:
                     fail(f'{name}: {relative} is not in the source of {source} {version}')
             members.append((name, row, files, paths, folder, source, library))
-        found_by_path = licensecheck(sorted({p for m in members for p in m[3]}))
+        found_by_path = licensecheck(sorted({p for m in members for p in m[3]}), cache)
         by_library = {}
         for name, row, files, paths, folder, source, library in members:
             found = set()
