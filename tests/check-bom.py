@@ -4,8 +4,8 @@
     check-bom.py BOM PROGRAM LIBRARIES SCHEMAS [PACKAGE PACKAGE_BOM]
 
 BOM must be valid CycloneDX 1.6 (against SCHEMAS), give PROGRAM's SHA-256 as goboard's, and list
-each library of LIBRARIES (lines "SOURCE VERSION BINARY BINARY_VERSION ARCH", what the link map
-shows) by its Debian source package, the binary package's URL and the source package's as its
+each library of LIBRARIES (lines "COUNT SOURCE VERSION BINARY BINARY_VERSION ARCH", what the link
+map shows, COUNT the files linked of it) by its Debian source package, the binary package's URL and the source package's as its
 ancestor; and, apart from those, what the package needs at run time, as the package itself says
 (a DEB's Depends, an RPM's Requires, the DLLs that goboard.exe imports). PACKAGE_BOM must be BOM
 with PACKAGE's SHA-256 added, and goboard's version in both that of PACKAGE's name.
@@ -134,7 +134,7 @@ def main():
     linked = set()
     with open(libraries) as f:
         for line in f:
-            source, version, binary, binary_version, arch = line.split()
+            count, source, version, binary, binary_version, arch = line.split()
             linked.add(source)
             c = listed.get(source)
             if c is None:
@@ -147,6 +147,11 @@ def main():
                 version_ok = re.fullmatch(r'\d+\.\d+\.\d+', c['version']) is not None
             else:
                 version_ok = c['version'] == version
+            properties = {p['name']: p['value'] for p in c.get('properties', [])}
+            if properties.get('goboard:linked-in') != f'{count} object files':
+                problems.append(f'{bom_path}: says {source} is linked in as '
+                                f'{properties.get("goboard:linked-in")}, and the program links '
+                                f'{count} of its files')
             if not version_ok or c.get('purl') != want or \
                     ancestors != [purl(source, version, 'source')]:
                 problems.append(f'{bom_path}: lists {source} {c["version"]} ({c.get("purl")}, '

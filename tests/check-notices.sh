@@ -139,14 +139,20 @@ if [ -n "$notice" ] && grep -q "LGPL-2.1" "$notice"; then
 fi
 
 # The bill of materials, in the package and beside it.
-cut -f 2- "$work/owned" | sort -u >"$work/libraries"
+# Each library with the number of files that the link took of it, which NOTICE and the bill count.
+cut -f 2- "$work/owned" | sort | uniq -c | sed 's/^ *//' >"$work/libraries"
+while read -r count source _; do
+    said=$(tr -s ' \n' ' ' <"$notice" | { grep -o "($source), [0-9]* of its object files" || true; })
+    [ -z "$said" ] || [ "$said" = "($source), $count of its object files" ] ||
+        fail "$name: its NOTICE says '$said', and the program links $count of $source's files"
+done <"$work/libraries"
 program=$(find "$contents" -type f \( -name goboard -o -name goboard.exe \) | head -n 1)
 beside=()
 [ -d "$package" ] || beside=("$package" "$package.cdx.json")
 if [ -z "$bom" ]; then
     fail "$name: no goboard.cdx.json"
 elif ! command -v python3 >/dev/null; then
-    skip "$name: its bill of materials not read: no python3 here"
+    skip "$name: its bill of materials not read, not validated: no python3 here"
 else
     status=0
     python3 "$tests/check-bom.py" "$bom" "$program" "$work/libraries" "$schemas" "${beside[@]}" ||
