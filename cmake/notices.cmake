@@ -4,7 +4,8 @@
 # licence and notices, and writes NOTICE from the notices that those rows name (cmake/notices/),
 # and what cmake/bom.cmake needs for the bill of materials, goboard.cdx.json, which CPack adds to
 # the package as it packs it, once the program inside is stripped and signed. A member that the
-# table does not list stops the build. tests/check-notices.sh holds each package to the table.
+# table does not list stops the build. tests/check-notices.sh holds each package to the map, and
+# tests/check-licences.py the table, NOTICE and the bill to the linked libraries' own sources.
 #
 # c-library.txt in the build tree names the C library's Debian source package and its version
 # where the program holds the library, from which tools/release fetches the exact source into the
