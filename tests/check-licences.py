@@ -124,18 +124,22 @@ def package_of(path):
             owner = None
     if not owner:
         return None
-    package = owner.split(':')[0] if owner.split(':')[1].startswith(' ') else \
-        ':'.join(owner.split(':')[:2])
-    package = package.split(',')[0].strip()
+    match = re.match(r'^([^:, ]+)(:[a-z0-9]+)?[,:]', owner)
+    if not match:
+        return None
+    package = match[1] + (match[2] or '')
     source, version, built_using = run(
         'dpkg-query', '--show', '--showformat=${source:Package}\t${source:Version}\t${Built-Using}',
         package).split('\t')
     # A cross or wrapper build of GCC holds GCC's code, built from the gcc-N source it names.
     library = source
-    if not re.match(r'^gcc-\d+$', source):
+    if source.startswith('gcc-') and not re.match(r'^gcc-\d+$', source):
         gcc = re.findall(r'(gcc-\d+) \(= ([^)]+)\)', built_using)
-        if gcc and (source.startswith('gcc-') or 'libgcc' in path or '/gcc' in path):
-            source, version = gcc[0]
+        if len(gcc) != 1:
+            fail(f'{path}: {package} is built from {source}, and its Built-Using names no one '
+                 f'GCC source ({built_using})')
+            return None
+        source, version = gcc[0]
     return package, source, version, library
 
 
@@ -353,7 +357,7 @@ def main():
             owner = seen.get(real) or package_of(real)
             seen[real] = owner
             if owner is None:
-                fail(f'{name}: no Debian package holds it, so its source cannot be read')
+                fail(f'{name}: no Debian package holds it, or none names its source')
                 continue
             package, source, version, library = owner
             folder = unpacked_source(cache, source, version, apt)

@@ -3,9 +3,10 @@
 # against the table (cmake/linked-code.tsv) and fails on a member that the table does not list;
 # then the package's NOTICE must hold the text of every notice that the linked members' rows name,
 # and name each such library by the Debian source package and version that dpkg-query says its
-# files came from; and its bill of materials, goboard.cdx.json, and the one beside the package
-# (tests/check-bom.py) must name each library linked in at that version and the program's and the
-# package's SHA-256.
+# files came from, count as many of its files as the map does, and say where the LGPL's text is
+# where it is; and its bill of materials, goboard.cdx.json, and the one beside the package
+# (tests/check-bom.py) must name each library linked in as the map and dpkg-query give it, what
+# the package needs at run time, and the program's and the package's SHA-256.
 #
 #   check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS
 #     PACKAGE: the .tar.gz, .deb, .rpm or .zip, or a folder that holds one unpacked
