@@ -66,9 +66,11 @@ text=${text//"$maintainer"/"${GOBOARD_MAINTAINER:-$maintainer}"}
 printf '%s\n' "$text" >"$built_recipe"
 
 # The source tarball as a release has it: goboard-VERSION/ and the files that Git knows, as they
-# are in the tree now; in a tree unpacked from a source tarball, its files but the build trees.
+# are in the tree now; in a tree unpacked from a source tarball, its files but the build trees. A
+# tarball may be unpacked inside another project's work tree, where git answers for that one: the
+# tree is goboard's checkout only where git's top is the tree's own.
 mkdir -p "$work/sources" "$work/top"
-if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source_dir" && pwd -P)" ]; then
     git -C "$source_dir" ls-files -z --cached --others --exclude-standard
 else
     (cd "$source_dir" && find . -path ./build -prune -o ! -type d -printf '%P\0')
@@ -97,7 +99,12 @@ echo "rpmbuild --rebuild, %check: ${summary:-no test summary}"
 [[ $summary == '100% tests passed'* ]] ||
     fail "rpmbuild --rebuild ran no tests, or not all passed: the recipe's %check runs %ctest"
 (cd "$(dirname "$rpm")" && sha256sum "$(basename "$rpm")" >"$(basename "$rpm").sha256")
-GOBOARD_RPM_KIND=rpm-recipe bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
+GOBOARD_RPM_KIND=rpm-recipe bash "$tests/check-package.sh" "$rpm"
+case $? in
+0) package_checked=yes ;;
+77) package_checked=no ;; # said why above, and said again at the end
+*) fail "the RPM of $recipe does not pass the package check" ;;
+esac
 
 # What the two RPMs say of goboard, and the files they hold, but for the build IDs, which the
 # flags change, and the notices and bill of materials of what the project's own build links in
@@ -128,4 +135,5 @@ grep -q 'packaging/goboard.spec' "$work/configure.log" ||
     fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the recipe:" \
         "$(grep -A3 'Error' "$work/configure.log")"
 
+[ "${package_checked:-}" != no ] || skip "the RPM of $recipe: the package check could not run whole (above)"
 [ "$failures" -eq 0 ]
