@@ -116,11 +116,12 @@ board)
     wine*) keep=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all) ;;
     esac
     gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
-    [ -n "$gbk_locale" ] || echo "not run in a GBK locale: locale -a lists none here"
     for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
         env -i "${keep[@]}" ${setting:+"$setting"} "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_board "environment ${setting:-empty}" $?
     done
+    [ -n "$gbk_locale" ] ||
+        skip "not run in a GBK locale: locale -a lists none here (localedef -i zh_CN -f GBK zh_CN.GBK)"
     ;;
 readme-picture)
     # Each README's text picture, its first fenced block, is what the program draws, as UTF-8.

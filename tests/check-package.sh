@@ -153,7 +153,7 @@ for package in "$@"; do
             fail "$name: $program is not $format"
         # Read by binutils' objdump and by LLVM's where it is, which names the format otherwise.
         for reader in objdump llvm-objdump; do
-            command -v $reader >/dev/null || continue
+            command -v $reader >/dev/null || { not_run+=("$name: no $reader here to read $program"); continue; }
             bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
