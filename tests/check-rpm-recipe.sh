@@ -28,7 +28,7 @@ bound=$(sed -n 's/^BuildRequires: *cmake >= *\([0-9.]*\) *$/\1/p' "$recipe")
 command -v rpmbuild >/dev/null || skip "no rpmbuild here (apt-get install rpm)"
 command -v rpmlint >/dev/null || skip "no rpmlint here (apt-get install rpmlint)"
 
-recipe_version=$(rpmspec -q --srpm --queryformat '%{VERSION}' "$recipe" 2>"$work/rpmspec.log")
+recipe_version=$(LC_ALL=C rpmspec -q --srpm --queryformat '%{VERSION}' "$recipe" 2>"$work/rpmspec.log")
 if [ "$recipe_version" != "$version" ]; then
     cat "$work/rpmspec.log" >&2
     fail "$recipe: Version '$recipe_version', but the project's is $version"
@@ -42,8 +42,8 @@ publisher_fact() {
 homepage=$(publisher_fact GOBOARD_HOMEPAGE)
 releases_url=$(publisher_fact GOBOARD_RELEASES_URL)
 maintainer=$(publisher_fact GOBOARD_MAINTAINER)
-recipe_url=$(rpmspec -q --srpm --queryformat '%{URL}' "$recipe" 2>/dev/null)
-recipe_source=$(rpmspec -P "$recipe" 2>/dev/null | sed -n 's/^Source0: *//p')
+recipe_url=$(LC_ALL=C rpmspec -q --srpm --queryformat '%{URL}' "$recipe" 2>/dev/null)
+recipe_source=$(LC_ALL=C rpmspec -P "$recipe" 2>/dev/null | sed -n 's/^Source0: *//p')
 recipe_signer=$(sed -n '/^%changelog/{n;p;q}' "$recipe")
 [ "$recipe_url" = "$homepage" ] ||
     fail "$recipe: URL $recipe_url, but GOBOARD_HOMEPAGE in packaging/publisher.txt is $homepage"
@@ -54,7 +54,7 @@ recipe_signer=$(sed -n '/^%changelog/{n;p;q}' "$recipe")
     fail "$recipe: the %changelog entry's line is '$recipe_signer', not" \
         "'* Day Mon DD YYYY $maintainer - $version-1' (GOBOARD_MAINTAINER in packaging/publisher.txt)"
 
-rpmlint -c "$settings" "$recipe" >"$work/rpmlint.log" 2>&1
+LC_ALL=C rpmlint -c "$settings" "$recipe" >"$work/rpmlint.log" 2>&1
 grep -E ': [EW]: ' "$work/rpmlint.log" >&2 && fail "rpmlint: errors or warnings on $recipe (above)"
 
 # The recipe with the build's settings in place of packaging/publisher.txt's.
@@ -113,7 +113,7 @@ facts='%{NAME} %{VERSION}\n%{LICENSE}\n%{SUMMARY}\n%{URL}\n%{DESCRIPTION}\n'
 facts+='[* %{CHANGELOGTIME:day} %{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]'
 for query in "--queryformat=$facts" --list; do
     for file in "$package" "$rpm"; do
-        rpm -qp "$query" "$file" 2>/dev/null |
+        LC_ALL=C rpm -qp "$query" "$file" 2>/dev/null |
             grep -v -e '^/usr/lib/\.build-id' -e '^/usr/share/doc/goboard/\(NOTICE\|goboard\.cdx\.json\)$' \
                 -e '^/usr/share/licenses/goboard/LGPL-2\.1$' >"$file.query"
     done
