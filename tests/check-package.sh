@@ -244,5 +244,8 @@ for package in "$@"; do
     fi
 done
 
-[ ${#not_run[@]} -eq 0 ] || skip "not checked here: $(printf '%s; ' "${not_run[@]}")"
+if [ ${#not_run[@]} -gt 0 ]; then
+    reasons=$(printf '%s; ' "${not_run[@]}")
+    skip "not checked here: ${reasons%; }"
+fi
 [ "$failures" -eq 0 ]
