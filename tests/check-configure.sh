@@ -16,6 +16,7 @@ tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
 version=$1
 source=$work/source build=$work/build
+not_run=() # what cannot be checked here: the script skips at the end, unless a check failed
 copy_source "$source"
 # Builds made on another day than the entry's: the dates that the build gives are the entry's, or
 # SOURCE_DATE_EPOCH's where there is no entry.
@@ -66,7 +67,7 @@ elif command -v dpkg-buildflags >/dev/null; then
         fail "SOURCE_DATE_EPOCH=0: the RPM's %changelog begins '$(head -n 1 "$build/rpm/changelog")'"
     cmake -S "$source" -B "$build" -D GOBOARD_RPM=OFF >/dev/null
 else
-    echo "the RPM's %changelog not checked: no dpkg-buildflags here, which its build needs"
+    not_run+=("the RPM's %changelog: no dpkg-buildflags here, which its build needs")
 fi
 
 # Two package kinds at once.
@@ -119,11 +120,13 @@ if [ -n "$day" ]; then
             grep -q '^100% tests passed, 0 tests failed out of 1$' "$work/man-page.log" ||
             { cat "$work/man-page.log" >&2; fail "the snapshot $next: its manual, dated 2100, fails man-page"; }
         # The test skips where there is no mandoc: then this part is not checked.
-        if grep -q '(Skipped)' "$work/man-page.log"; then
-            cat "$work/man-page.log"
-            skip "the snapshot's manual not linted: the man-page test skipped (above)"
-        fi
+        grep -q '(Skipped)' "$work/man-page.log" &&
+            not_run+=("the snapshot's manual, dated 2100: the man-page test skipped there")
     fi
 fi
 
+if [ ${#not_run[@]} -gt 0 ]; then
+    reasons=$(printf '%s; ' "${not_run[@]}")
+    skip "not checked here: ${reasons%; }"
+fi
 [ "$failures" -eq 0 ]
