@@ -116,7 +116,8 @@ if [ -n "$day" ]; then
         [ "$(head -n 1 "$snapshot/build/goboard.6")" = ".Dd January 1, 2100" ] ||
             fail "the snapshot $next: the manual begins '$(head -n 1 "$snapshot/build/goboard.6")'," \
                 "not '.Dd January 1, 2100', SOURCE_DATE_EPOCH's day"
-        ctest --test-dir "$snapshot/build" -R '^man-page$' --output-on-failure >"$work/man-page.log" 2>&1 &&
+        # -C for a multi-config generator's tree: the manual is every configuration's.
+        ctest --test-dir "$snapshot/build" -C Release -R '^man-page$' --output-on-failure >"$work/man-page.log" 2>&1 &&
             grep -q '^100% tests passed, 0 tests failed out of 1$' "$work/man-page.log" ||
             { cat "$work/man-page.log" >&2; fail "the snapshot $next: its manual, dated 2100, fails man-page"; }
         # The test skips where there is no mandoc: then this part is not checked.
