@@ -111,6 +111,9 @@ if ! git tag --points-at HEAD | grep -qx "v$version"; then
 fi
 
 # Each refusal, once.
+sed -i "s/^## ${version//./\\.} (/## 0.0.0 (/" CHANGELOG.md
+refused "CHANGELOG.md has no entry for $version" tools/release --unsigned
+git checkout CHANGELOG.md
 echo "# a changed tracked file" >>README.md
 refused "the work tree's tracked files differ from HEAD" tools/release --unsigned
 git checkout README.md
