@@ -5,7 +5,8 @@
 #     CA issues, and a timestamp authority on 127.0.0.1 (openssl ts behind a small HTTP server);
 #   - each refusal of tools/release seen once, each before anything is built: a changed work tree,
 #     an address reserved for examples, an untagged commit, a key that cannot sign, a key whose
-#     passphrase cannot be asked for, a PKCS#12 file without its key; and an interrupt (SIGINT to
+#     passphrase gpg-agent does not hold and one whose preset passphrase is wrong, a PKCS#12 file
+#     without its key, a certificate for another purpose than code signing; and an interrupt (SIGINT to
 #     its process group, as Ctrl-C sends it, and SIGTERM to it alone) in the middle of a package
 #     workflow, which must stop it with a non-zero status and nothing left;
 #   - the signed release, with the publisher's addresses under .test: each goboard.exe verifies
@@ -110,6 +111,9 @@ if ! git tag --points-at HEAD | grep -qx "v$version"; then
 fi
 
 # Each refusal, once.
+sed -i "s/^## ${version//./\\.} (/## 0.0.0 (/" CHANGELOG.md
+refused "CHANGELOG.md has no entry for $version" tools/release --unsigned
+git checkout CHANGELOG.md
 echo "# a changed tracked file" >>README.md
 refused "the work tree's tracked files differ from HEAD" tools/release --unsigned
 git checkout README.md
@@ -124,10 +128,24 @@ gpg --batch --passphrase '' --quick-generate-key 'certifies only <certify@goboar
 refused "GOBOARD_OPENPGP_KEY: gpg cannot sign" env GOBOARD_OPENPGP_KEY=certify@goboard.test tools/release
 gpg --batch --pinentry-mode loopback --passphrase secret \
     --quick-generate-key 'has a passphrase <passphrase@goboard.test>' ed25519 sign 1d
+echo allow-preset-passphrase >"$GNUPGHOME/gpg-agent.conf"
 gpgconf --reload gpg-agent # the passphrase is not cached
-refused "GOBOARD_OPENPGP_KEY: gpg cannot sign" env GOBOARD_OPENPGP_KEY=passphrase@goboard.test tools/release
+refused "GOBOARD_OPENPGP_KEY: gpg cannot sign with passphrase@goboard.test: gpg-agent does not hold its passphrase" \
+    env GOBOARD_OPENPGP_KEY=passphrase@goboard.test tools/release
+keygrip=$(gpg --batch --with-colons --with-keygrip --list-secret-keys passphrase@goboard.test |
+    awk -F: '$1 == "grp" { print $10; exit }')
+echo wrong | /usr/lib/gnupg/gpg-preset-passphrase --preset "$keygrip"
+refused "GOBOARD_OPENPGP_KEY: gpg cannot sign with passphrase@goboard.test: gpg-agent holds a passphrase for it that does not unlock it" \
+    env GOBOARD_OPENPGP_KEY=passphrase@goboard.test tools/release
+gpgconf --reload gpg-agent
 refused "GOBOARD_AUTHENTICODE_PKCS12: osslsigncode cannot sign" \
     env GOBOARD_AUTHENTICODE_PKCS12="$keys/no-key.p12" tools/release
+# A certificate for TLS servers, which osslsigncode signs with, and whose signature osslsigncode
+# verify fails on.
+(cd "$keys" && issue server $'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth' &&
+    openssl pkcs12 -export -inkey server-key.pem -in server.pem -certfile ca.pem -out server.p12 -passout file:password)
+refused "GOBOARD_AUTHENTICODE_PKCS12: the certificate in $keys/server.p12 is not for code signing" \
+    env GOBOARD_AUTHENTICODE_PKCS12="$keys/server.p12" tools/release
 
 # An interrupt in a package workflow: SIGINT to the process group, as Ctrl-C sends it, and SIGTERM
 # to tools/release alone. It runs as a job of its own (set -m), as from a terminal: a script's

@@ -44,8 +44,11 @@ if(NOT header_flags MATCHES " -isystem /usr/include/aarch64-linux-gnu -isystem /
 endif()
 set(CMAKE_CXX_FLAGS_INIT "${header_flags}")
 # The start files (crt1.o, Scrt1.o, crti.o, crtn.o) through -B, the libraries through -L, both
-# searched before the cross library's.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${multiarch_lib}/ -L${multiarch_lib}")
+# searched before the cross library's. They go at the end of every link line, with the libraries
+# that each link takes, and not into CMAKE_EXE_LINKER_FLAGS, which a user's -D would replace: the
+# driver and the linker search -B and -L folders in the order given, so a user's own folders in
+# CMAKE_EXE_LINKER_FLAGS (a changed C library, relinked) come first and this one after them.
+set(CMAKE_CXX_STANDARD_LIBRARIES_INIT "-B${multiarch_lib}/ -L${multiarch_lib}")
 
 find_program(QEMU_AARCH64 qemu-aarch64)
 if(NOT QEMU_AARCH64)

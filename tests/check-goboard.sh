@@ -68,7 +68,7 @@ expect_board() {
     if ! cmp -s "$expected" "$work/out"; then
         fail "$label: output differs from $GOBOARD_FIXTURE${line_end_note}" \
             "($(wc -c <"$work/out") bytes, expected $(wc -c <"$expected")):" \
-            "$(cmp "$expected" "$work/out" 2>&1 | sed -e 's/^.* differ: /first difference at /' \
+            "$(LC_ALL=C cmp "$expected" "$work/out" 2>&1 | sed -e 's/^.* differ: /first difference at /' \
                 -e "s|^cmp: EOF on $work/out after|the output ends after|" \
                 -e "s|^cmp: EOF on $work/expected after|the output goes on after the fixture's|")"
         show_difference "$expected" "$work/out" >&2
@@ -116,11 +116,12 @@ board)
     wine*) keep=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all) ;;
     esac
     gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
-    [ -n "$gbk_locale" ] || echo "not run in a GBK locale: locale -a lists none here"
     for setting in '' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${gbk_locale:+LC_ALL=$gbk_locale}; do
         env -i "${keep[@]}" ${setting:+"$setting"} "${goboard[@]}" >"$work/out" 2>"$work/err"
         expect_board "environment ${setting:-empty}" $?
     done
+    [ -n "$gbk_locale" ] ||
+        skip "not run in a GBK locale: locale -a lists none here (localedef -i zh_CN -f GBK zh_CN.GBK)"
     ;;
 readme-picture)
     # Each README's text picture, its first fenced block, is what the program draws, as UTF-8.
@@ -169,15 +170,17 @@ dev-full)
     expect_write_error "stdout /dev/full" $? "No space left on device"
     ;;
 last-write)
-    # The file may hold 890 bytes, so the last write is cut short and the rest of it fails. With
-    # SIGXFSZ ignored that failure is EFBIG, which the program must report however its C runtime
-    # makes the last write (Wine's makes it inside fclose, where its failure is not reported).
+    # The file may hold one byte less than the picture, so the last write is cut short and the rest
+    # of it fails. With SIGXFSZ ignored that failure is EFBIG, which the program must report however
+    # its C runtime makes the last write (Wine's makes it inside fclose, where its failure is not
+    # reported).
     command -v prlimit >/dev/null || skip "no prlimit here to limit the size of a file"
+    limit=$(($(wc -c <"$GOBOARD_FIXTURE") - 1))
     keeper=
     case ${GOBOARD_EMULATOR:-} in
     wine*)
         # A program that finds no wineserver accepting starts one, which would have the limit too
-        # and crash on its first file of more than 890 bytes ("wineserver crashed, please enable
+        # and crash on its first file over the limit ("wineserver crashed, please enable
         # coredumps"). One that is running may be exiting, as a server that a program started
         # does soon after that program: Debian's starts them with -p0. So a client of the prefix's
         # server, started without the limit, is kept running until the program is done: once it
@@ -204,15 +207,15 @@ last-write)
         ;;
     *) reason="File too large" ;;
     esac
-    (trap '' XFSZ && exec prlimit --fsize=890 "${goboard[@]}") >"$work/out" 2>"$work/err"
+    (trap '' XFSZ && exec prlimit --fsize="$limit" "${goboard[@]}") >"$work/out" 2>"$work/err"
     status=$?
     if [ -n "$keeper" ]; then
         { echo exit >&"$keeper_in"; } 2>/dev/null # a client that has died has closed its input
         wait "$keeper"
     fi
     expect_write_error "the last write cut short" "$status" "$reason"
-    [ "$(wc -c <"$work/out")" -eq 890 ] && cmp -s -n 890 "$expected" "$work/out" ||
-        fail "the last write cut short: the file does not hold the picture's first 890 bytes"
+    [ "$(wc -c <"$work/out")" -eq "$limit" ] && cmp -s -n "$limit" "$expected" "$work/out" ||
+        fail "the last write cut short: the file does not hold the picture's first $limit bytes"
     ;;
 closed-stdout)
     "${goboard[@]}" >&- 2>"$work/err"
@@ -280,16 +283,16 @@ linkage)
     dumpbin*)
         # Its list of DLLs stands between these two headings. A dash, not a slash, starts the
         # option: Git's bash would take /dependents for a path.
-        "$reader" -nologo -dependents "$program" >"$work/headers" ||
+        LC_ALL=C "$reader" -nologo -dependents "$program" >"$work/headers" ||
             fail "linkage: $reader could not read $program"
         sed -n '/has the following dependencies/,/Summary/s/^ *\([^ ]*\.[Dd][Ll][Ll]\)\r*$/\1/p' \
             "$work/headers" >"$work/libraries"
         # Each DLL's functions, a hint and a name to a line.
-        "$reader" -nologo -imports "$program" | tr -d '\r' |
+        LC_ALL=C "$reader" -nologo -imports "$program" | tr -d '\r' |
             sed -n -E 's/^ +[0-9A-Fa-f]+ +([A-Za-z_][A-Za-z0-9_@?$]*)$/\1/p' >"$work/imports"
         ;;
     *)
-        "$reader" -p "$program" >"$work/headers" || fail "linkage: $reader could not read $program"
+        LC_ALL=C "$reader" -p "$program" >"$work/headers" || fail "linkage: $reader could not read $program"
         sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
         if [ "$(head -c 2 "$program")" = MZ ]; then
             # Each DLL's functions, below its name: binutils' objdump gives an address, a hint and a
@@ -297,7 +300,7 @@ linkage)
             function_line='^[[:space:]]+([0-9a-f]+[[:space:]]+)?[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@?$]*)$'
             sed -n -E "/DLL Name:/,/^[[:space:]]*\$/s/$function_line/\\2/p" "$work/headers" >"$work/imports"
         else
-            "$reader" -T "$program" | awk '/\*UND\*/ { print $NF }' >"$work/imports"
+            LC_ALL=C "$reader" -T "$program" | awk '/\*UND\*/ { print $NF }' >"$work/imports"
         fi
         ;;
     esac
@@ -364,17 +367,17 @@ OriginalFileName: goboard.exe
 ProductName: goboard
 LegalCopyright: $copyright
 EOF
-        "$exiftool" -S -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion \
+        LC_ALL=C "$exiftool" -S -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion \
             -OriginalFileName -ProductName -LegalCopyright "$program" >"$work/got" ||
             fail "version-resource: $exiftool could not read $program"
         diff "$work/want" "$work/got" >&2 || fail "version-resource: not the expected version resource"
-        "$exiftool" -S -FileDescription "$program" | grep -q '^FileDescription: .' ||
+        LC_ALL=C "$exiftool" -S -FileDescription "$program" | grep -q '^FileDescription: .' ||
             fail "version-resource: no FileDescription"
     else
         echo "no exiftool here: the version resource is read by windres alone"
     fi
     if [ -n "$windres" ]; then
-        "$windres" -i "$program" -O rc >"$work/rc" || fail "version-resource: $windres could not read $program"
+        LC_ALL=C "$windres" -i "$program" -O rc >"$work/rc" || fail "version-resource: $windres could not read $program"
         # A resource string's UTF-16 escapes, decoded.
         decode() { perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'; }
         # description BLOCK: the FileDescription of the language block BLOCK.

@@ -5,7 +5,8 @@
 # Checks the package against the .sha256 file beside it, and runs its program through the board,
 # /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
-# hardened, and an RPM must install into a scratch root and be removed from it cleanly.
+# hardened, and an RPM must install into a scratch root and be removed from it cleanly. What cannot
+# be checked here is said at the end, and the script skips (77) unless a check failed.
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
 set -u # not -e or pipefail: each check counts its failure and the next one runs; grep -q may end a pipe early
@@ -24,7 +25,7 @@ fi
 # newest_glibc PROGRAM: the highest version of the C library's symbols that PROGRAM imports, from
 # its version needs (readelf reads a program of any processor).
 newest_glibc() {
-    readelf -W -V "$1" | sed -n 's/.* Name: GLIBC_\([0-9.]*\) .*/\1/p' | sort -V | tail -n 1
+    LC_ALL=C readelf -W -V "$1" | sed -n 's/.* Name: GLIBC_\([0-9.]*\) .*/\1/p' | sort -V | tail -n 1
 }
 
 # expect_man_day PACKAGE PAGE DAY: the man page PAGE, gzipped or not, is dated DAY (YYYY-MM-DD).
@@ -53,6 +54,7 @@ expect_listing() {
     done <"$work/joined"
 }
 
+not_run=()
 for package in "$@"; do
     package=$(realpath "$package")
     name=$(basename "$package")
@@ -72,13 +74,13 @@ for package in "$@"; do
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
         dpkg-deb -x "$package" "$contents" && contents=$contents/usr
         program=games/goboard
-        dpkg-deb -c "$package" | awk '$6 != "./" { sub(/^\.\//, "", $6); print $1, $6 }' >"$work/listing"
+        LC_ALL=C dpkg-deb -c "$package" | awk '$6 != "./" { sub(/^\.\//, "", $6); print $1, $6 }' >"$work/listing"
         copyright=$(copyright_line "$tests/../LICENSE")
         grep -qxF "Copyright: ${copyright#Copyright (c) }" "$contents/$doc/copyright" ||
             fail "$name: the copyright file does not name the licence's holder"
         expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
         # dpkg-shlibdeps's bound is the newest symbol version that the program needs.
-        depends=$(dpkg-deb -f "$package" Depends)
+        depends=$(LC_ALL=C dpkg-deb -f "$package" Depends)
         glibc=$(newest_glibc "$contents/$program")
         [[ $depends == *"libc6 (>= $glibc)"* ]] ||
             fail "$name: Depends '$depends', but its program needs GLIBC_$glibc"
@@ -90,15 +92,15 @@ for package in "$@"; do
         # dependency generator that name the C library alone.
         (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) && contents=$contents/usr
         program=bin/goboard
-        rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" 2>/dev/null |
+        LC_ALL=C rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" 2>/dev/null |
             awk '$2 !~ "^/usr/lib/\\.build-id(/|$)" { sub(/^\//, "", $2); if ($1 ~ /^d/) $2 = $2 "/"; print }' \
                 >"$work/listing"
         # The LGPL's text, for the C library's start files, where the package gives their NOTICE.
         licences=/usr/share/licenses/goboard/LICENSE
         [ ! -e "$contents/$doc/NOTICE" ] || licences="/usr/share/licenses/goboard/LGPL-2.1 $licences"
-        [ "$(rpm -qp --licensefiles "$package" 2>/dev/null | tr '\n' ' ')" = "$licences " ] ||
+        [ "$(LC_ALL=C rpm -qp --licensefiles "$package" 2>/dev/null | tr '\n' ' ')" = "$licences " ] ||
             fail "$name: its licence files are not $licences"
-        rpm -qp --requires "$package" 2>/dev/null >"$work/requires"
+        LC_ALL=C rpm -qp --requires "$package" 2>/dev/null >"$work/requires"
         grep -q '^libc\.so\.6(GLIBC_[0-9.]*)(64bit)$' "$work/requires" ||
             fail "$name: does not require the C library's symbol versions"
         grep -v -e '^libc\.so\.6(.*)(64bit)$' -e '^rtld(GNU_HASH)$' -e '^rpmlib(' "$work/requires" >&2 &&
@@ -109,10 +111,10 @@ for package in "$@"; do
         [ "$newest" = "$glibc" ] ||
             fail "$name: requires the C library's GLIBC_$newest, but its program needs GLIBC_$glibc"
         expect_man_day "$name" "$contents/share/man/man6/goboard.6.gz" "$day"
-        changelog_day=$(rpm -qp --queryformat '%{CHANGELOGTIME:day}' "$package" 2>/dev/null)
+        changelog_day=$(LC_ALL=C rpm -qp --queryformat '%{CHANGELOGTIME:day}' "$package" 2>/dev/null)
         [ "$changelog_day" = "$(LC_ALL=C date -u -d "$day" '+%a %b %d %Y')" ] ||
             fail "$name: its %changelog is dated $changelog_day, not $day, the day of its entry"
-        prefixes=$(rpm -qp --queryformat '%{PREFIXES}' "$package" 2>/dev/null)
+        prefixes=$(LC_ALL=C rpm -qp --queryformat '%{PREFIXES}' "$package" 2>/dev/null)
         [ "$prefixes" = "(none)" ] || fail "$name: relocatable, with the prefix $prefixes"
         ;;
     *.tar.gz)
@@ -125,7 +127,7 @@ for package in "$@"; do
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
         (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
-        cmake -E tar tvf "$package" | awk '{ path = $NF; sub(/^[^\/]*\//, "", path) }
+        LC_ALL=C cmake -E tar tvf "$package" | awk '{ path = $NF; sub(/^[^\/]*\//, "", path) }
             path != "" { print $1, path }' >"$work/listing"
         [ "$kind" = zip ] || expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
         ;;
@@ -147,11 +149,11 @@ for package in "$@"; do
         *-win32.zip) format=pei-i386 processor=i686 ;;
         *) format=pei-x86-64 processor=x86_64 ;;
         esac
-        objdump -p "$contents/$program" | grep -q "file format $format\$" ||
+        LC_ALL=C objdump -p "$contents/$program" | grep -q "file format $format\$" ||
             fail "$name: $program is not $format"
         # Read by binutils' objdump and by LLVM's where it is, which names the format otherwise.
         for reader in objdump llvm-objdump; do
-            command -v $reader >/dev/null || continue
+            command -v $reader >/dev/null || { not_run+=("$name: no $reader here to read $program"); continue; }
             bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
@@ -174,7 +176,7 @@ for package in "$@"; do
         *) machine=X86-64 emulator= ;;
         esac
         run=(${emulator:+"$emulator"} "$contents/$program")
-        readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
+        LC_ALL=C readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
             fail "$name: $program is not for $machine"
         export GOBOARD_LINE_END=lf GOBOARD_EMULATOR=$emulator
     fi
@@ -183,7 +185,7 @@ for package in "$@"; do
         bash "$tests/check-goboard.sh" $case "${run[@]}"
         case $? in
         0) echo "$name: $program passes the $case case" ;;
-        77) echo "$name: the $case case not run (above)" ;;
+        77) not_run+=("$name: the $case case (above)") ;;
         *) fail "$name: $program fails the $case case" ;;
         esac
     done
@@ -196,7 +198,7 @@ for package in "$@"; do
             bash "$tests/check-goboard.sh" empty-root "$contents/$program"
             case $? in
             0) echo "$name: $program is static and draws the board in an empty root" ;;
-            77) echo "$name: not run in an empty root (above)" ;;
+            77) not_run+=("$name: the empty-root case (above)") ;;
             *) fail "$name: $program does not draw the board in an empty root" ;;
             esac
         fi
@@ -204,16 +206,16 @@ for package in "$@"; do
     # The Debian packages' and the RPMs' programs are hardened: PIE, full RELRO with immediate
     # binding, fortified functions. (lintian checks the Debian packages too; rpmlint sees only PIE.)
     if [ "$kind" = deb ] || [[ $kind == rpm* ]]; then
-        readelf -h "$contents/$program" | grep -q '^ *Type: *DYN' || fail "$name: $program is not PIE"
-        readelf -l "$contents/$program" | grep -q ' GNU_RELRO ' || fail "$name: $program has no RELRO"
-        readelf -d "$contents/$program" | grep -q '(FLAGS).*BIND_NOW' ||
+        LC_ALL=C readelf -h "$contents/$program" | grep -q '^ *Type: *DYN' || fail "$name: $program is not PIE"
+        LC_ALL=C readelf -l "$contents/$program" | grep -q ' GNU_RELRO ' || fail "$name: $program has no RELRO"
+        LC_ALL=C readelf -d "$contents/$program" | grep -q '(FLAGS).*BIND_NOW' ||
             fail "$name: $program does not bind immediately"
         # Fortified as lintian reads it: the program calls none of the C library's functions that
         # have a checked form (__NAME_chk) in its plain form. goboard calls none of those at all.
-        readelf -W --dyn-syms "$(gcc -print-file-name=libc.so.6)" |
+        LC_ALL=C readelf -W --dyn-syms "$(gcc -print-file-name=libc.so.6)" |
             awk '{ sub(/@.*/, "", $8) } $8 ~ /^__.+_chk$/ { print substr($8, 3, length($8) - 6) }' \
                 >"$work/checkable"
-        readelf -W --dyn-syms "$contents/$program" |
+        LC_ALL=C readelf -W --dyn-syms "$contents/$program" |
             awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' |
             grep -Fx -f "$work/checkable" >"$work/unfortified" &&
             fail "$name: $program calls $(tr '\n' ' ' <"$work/unfortified")unfortified"
@@ -224,11 +226,11 @@ for package in "$@"; do
     # rpm keeps in the home folder under the root, stays.
     if [[ $kind == rpm* ]]; then
         if [ "$(id -u)" -ne 0 ]; then
-            echo "$name: not installed into a scratch root, which needs root"
+            not_run+=("$name: not installed into a scratch root, which needs root")
         else
             root=$work/root-$name
             mkdir "$root"
-            rpm -qpl "$package" 2>/dev/null >"$work/owned"
+            LC_ALL=C rpm -qpl "$package" 2>/dev/null >"$work/owned"
             rpm --root "$root" -i --nodeps --ignorearch "$package" >"$work/rpm.log" 2>&1 ||
                 { cat "$work/rpm.log" >&2; fail "$name: rpm -i failed"; }
             [ -x "$root/usr/bin/goboard" ] || fail "$name: rpm -i installed no /usr/bin/goboard"
@@ -242,4 +244,8 @@ for package in "$@"; do
     fi
 done
 
+if [ ${#not_run[@]} -gt 0 ]; then
+    reasons=$(printf '%s; ' "${not_run[@]}")
+    skip "not checked here: ${reasons%; }"
+fi
 [ "$failures" -eq 0 ]

@@ -9,6 +9,9 @@
 # A command is a line of an indented code block. Comments after a command (" # ...") are prose and
 # placeholders (<version>, <版本>) are words, so both may be translated.
 set -uo pipefail # not -e: each missing command is counted, and the next one looked for
+# The READMEs are UTF-8, which awk and sed misread in another locale's character set (GBK's): they
+# are read as bytes, their placeholders delimited by ASCII.
+export LC_ALL=C
 tests=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$tests/common.sh"

@@ -28,7 +28,7 @@ bound=$(sed -n 's/^BuildRequires: *cmake >= *\([0-9.]*\) *$/\1/p' "$recipe")
 command -v rpmbuild >/dev/null || skip "no rpmbuild here (apt-get install rpm)"
 command -v rpmlint >/dev/null || skip "no rpmlint here (apt-get install rpmlint)"
 
-recipe_version=$(rpmspec -q --srpm --queryformat '%{VERSION}' "$recipe" 2>"$work/rpmspec.log")
+recipe_version=$(LC_ALL=C rpmspec -q --srpm --queryformat '%{VERSION}' "$recipe" 2>"$work/rpmspec.log")
 if [ "$recipe_version" != "$version" ]; then
     cat "$work/rpmspec.log" >&2
     fail "$recipe: Version '$recipe_version', but the project's is $version"
@@ -42,8 +42,8 @@ publisher_fact() {
 homepage=$(publisher_fact GOBOARD_HOMEPAGE)
 releases_url=$(publisher_fact GOBOARD_RELEASES_URL)
 maintainer=$(publisher_fact GOBOARD_MAINTAINER)
-recipe_url=$(rpmspec -q --srpm --queryformat '%{URL}' "$recipe" 2>/dev/null)
-recipe_source=$(rpmspec -P "$recipe" 2>/dev/null | sed -n 's/^Source0: *//p')
+recipe_url=$(LC_ALL=C rpmspec -q --srpm --queryformat '%{URL}' "$recipe" 2>/dev/null)
+recipe_source=$(LC_ALL=C rpmspec -P "$recipe" 2>/dev/null | sed -n 's/^Source0: *//p')
 recipe_signer=$(sed -n '/^%changelog/{n;p;q}' "$recipe")
 [ "$recipe_url" = "$homepage" ] ||
     fail "$recipe: URL $recipe_url, but GOBOARD_HOMEPAGE in packaging/publisher.txt is $homepage"
@@ -54,7 +54,7 @@ recipe_signer=$(sed -n '/^%changelog/{n;p;q}' "$recipe")
     fail "$recipe: the %changelog entry's line is '$recipe_signer', not" \
         "'* Day Mon DD YYYY $maintainer - $version-1' (GOBOARD_MAINTAINER in packaging/publisher.txt)"
 
-rpmlint -c "$settings" "$recipe" >"$work/rpmlint.log" 2>&1
+LC_ALL=C rpmlint -c "$settings" "$recipe" >"$work/rpmlint.log" 2>&1
 grep -E ': [EW]: ' "$work/rpmlint.log" >&2 && fail "rpmlint: errors or warnings on $recipe (above)"
 
 # The recipe with the build's settings in place of packaging/publisher.txt's.
@@ -66,9 +66,11 @@ text=${text//"$maintainer"/"${GOBOARD_MAINTAINER:-$maintainer}"}
 printf '%s\n' "$text" >"$built_recipe"
 
 # The source tarball as a release has it: goboard-VERSION/ and the files that Git knows, as they
-# are in the tree now; in a tree unpacked from a source tarball, its files but the build trees.
+# are in the tree now; in a tree unpacked from a source tarball, its files but the build trees. A
+# tarball may be unpacked inside another project's work tree, where git answers for that one: the
+# tree is goboard's checkout only where git's top is the tree's own.
 mkdir -p "$work/sources" "$work/top"
-if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
+if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source_dir" && pwd -P)" ]; then
     git -C "$source_dir" ls-files -z --cached --others --exclude-standard
 else
     (cd "$source_dir" && find . -path ./build -prune -o ! -type d -printf '%P\0')
@@ -97,7 +99,12 @@ echo "rpmbuild --rebuild, %check: ${summary:-no test summary}"
 [[ $summary == '100% tests passed'* ]] ||
     fail "rpmbuild --rebuild ran no tests, or not all passed: the recipe's %check runs %ctest"
 (cd "$(dirname "$rpm")" && sha256sum "$(basename "$rpm")" >"$(basename "$rpm").sha256")
-GOBOARD_RPM_KIND=rpm-recipe bash "$tests/check-package.sh" "$rpm" || fail "the RPM of $recipe does not pass the package check"
+GOBOARD_RPM_KIND=rpm-recipe bash "$tests/check-package.sh" "$rpm"
+case $? in
+0) package_checked=yes ;;
+77) package_checked=no ;; # said why above, and said again at the end
+*) fail "the RPM of $recipe does not pass the package check" ;;
+esac
 
 # What the two RPMs say of goboard, and the files they hold, but for the build IDs, which the
 # flags change, and the notices and bill of materials of what the project's own build links in
@@ -106,7 +113,7 @@ facts='%{NAME} %{VERSION}\n%{LICENSE}\n%{SUMMARY}\n%{URL}\n%{DESCRIPTION}\n'
 facts+='[* %{CHANGELOGTIME:day} %{CHANGELOGNAME}\n%{CHANGELOGTEXT}\n]'
 for query in "--queryformat=$facts" --list; do
     for file in "$package" "$rpm"; do
-        rpm -qp "$query" "$file" 2>/dev/null |
+        LC_ALL=C rpm -qp "$query" "$file" 2>/dev/null |
             grep -v -e '^/usr/lib/\.build-id' -e '^/usr/share/doc/goboard/\(NOTICE\|goboard\.cdx\.json\)$' \
                 -e '^/usr/share/licenses/goboard/LGPL-2\.1$' >"$file.query"
     done
@@ -128,4 +135,5 @@ grep -q 'packaging/goboard.spec' "$work/configure.log" ||
     fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the recipe:" \
         "$(grep -A3 'Error' "$work/configure.log")"
 
+[ "${package_checked:-}" != no ] || skip "the RPM of $recipe: the package check could not run whole (above)"
 [ "$failures" -eq 0 ]

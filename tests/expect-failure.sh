@@ -11,7 +11,10 @@ shift
 output=$("$@" 2>&1)
 status=$?
 printf '%s\n' "$output"
-[ $status -ne 77 ] || exit 77
+if [ $status -eq 77 ]; then
+    echo "the check skipped (status 77): neither the failure expected nor a pass" >&2
+    exit 77
+fi
 if [ $status -ne 1 ]; then
     echo "FAIL: the check exited with status $status, not 1, saying '$message'" >&2
     exit 1
