@@ -150,34 +150,39 @@ refused "GOBOARD_AUTHENTICODE_PKCS12: osslsigncode cannot sign" \
 
 # An interrupt in a package workflow: SIGINT to the process group, as Ctrl-C sends it, and SIGTERM
 # to tools/release alone. It runs as a job of its own (set -m), as from a terminal: a script's
-# other background commands start with SIGINT ignored, which no trap can undo.
+# other background commands start with SIGINT ignored, which no trap can undo. The interrupt comes
+# in the static-arm64 workflow's tests, each of which takes a minute here (a qemu-aarch64 that
+# waits first, while this script runs), so that a release that let the workflow run on would
+# still be running when it must have stopped.
+mkdir "$keys/slow"
+printf '%s\n' '#!/bin/sh' '# qemu-aarch64, a minute late.' \
+    "for _ in \$(seq 60); do [ -d '$keys' ] || break; sleep 1; done" \
+    "exec $(command -v qemu-aarch64) \"\$@\"" >"$keys/slow/qemu-aarch64"
+chmod +x "$keys/slow/qemu-aarch64"
 for signal in INT TERM; do
     set -m
-    tools/release --unsigned "$keys/interrupted" >"$keys/interrupted.log" 2>&1 &
+    PATH=$keys/slow:$PATH tools/release --unsigned "$keys/interrupted" >"$keys/interrupted.log" 2>&1 &
     pid=$!
     set +m
     for _ in $(seq 600); do
-        grep -q 'building, testing and packing' "$keys/interrupted.log" && break
-        kill -0 "$pid" 2>/dev/null || fail "tools/release --unsigned stopped before its first" \
+        grep -q 'building, testing and packing static-arm64' "$keys/interrupted.log" && break
+        kill -0 "$pid" 2>/dev/null || fail "tools/release --unsigned stopped before the static-arm64" \
             "workflow: $(tail -n 5 "$keys/interrupted.log")"
         sleep 0.5
     done
     sleep 3
     if [ $signal = INT ]; then kill -INT -- "-$pid"; else kill -TERM "$pid"; fi
-    # It stops within seconds, and stops the workflow with it: the workflow's last step (of 5)
-    # never starts, which it would by the time the workflow has run to its end.
-    for _ in $(seq 150); do
+    # It stops within seconds.
+    for _ in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.2
     done
     if kill -0 "$pid" 2>/dev/null; then
         kill -KILL -- "-$pid" 2>/dev/null || true
-        fail "tools/release was still running 30 s after SIG$signal: $(tail -n 5 "$keys/interrupted.log")"
+        fail "tools/release was still running 20 s after SIG$signal: $(tail -n 5 "$keys/interrupted.log")"
     fi
     status=0
     wait "$pid" || status=$?
-    ! grep -h 'Executing workflow step 5 of 5' build/release-logs/*.log ||
-        fail "tools/release let the workflow run on after SIG$signal (above, build/release-logs)"
     [ $status -ne 0 ] || fail "tools/release went on after SIG$signal: $(cat "$keys/interrupted.log")"
     grep -q "interrupted by SIG$signal" "$keys/interrupted.log" ||
         fail "tools/release did not stop on SIG$signal: $(tail -n 5 "$keys/interrupted.log")"
