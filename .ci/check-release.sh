@@ -171,6 +171,7 @@ for signal in INT TERM; do
         sleep 0.5
     done
     sleep 3
+    signalled=$SECONDS
     if [ $signal = INT ]; then kill -INT -- "-$pid"; else kill -TERM "$pid"; fi
     # It stops within seconds.
     for _ in $(seq 100); do
@@ -187,7 +188,8 @@ for signal in INT TERM; do
     grep -q "interrupted by SIG$signal" "$keys/interrupted.log" ||
         fail "tools/release did not stop on SIG$signal: $(tail -n 5 "$keys/interrupted.log")"
     [ ! -e "$keys/interrupted" ] || fail "tools/release left $keys/interrupted after SIG$signal"
-    echo "SIG$signal in a workflow: status $status, $(tail -n 1 "$keys/interrupted.log")"
+    echo "SIG$signal in a workflow: status $status within $((SECONDS - signalled)) s," \
+        "$(tail -n 1 "$keys/interrupted.log")"
 done
 
 # The signed release, its manifests checked against the schemas, which are beside CI's clone.
