@@ -62,20 +62,21 @@ build_environment() {
 
 # authenticode_digest PROGRAM WORK: the Authenticode digest of PROGRAM, what a signature of it
 # covers, as osslsigncode verify calculates it. Debian 12's osslsigncode (2.5) has no extract-data,
-# and calculates the digest only of a signed program, so an unsigned one is signed first, in the
-# folder WORK, with a certificate made there for the purpose.
+# and calculates the digest only of a signed program, and only once it has CA certificates to
+# verify against, so an unsigned one is signed first, in the folder WORK, with a certificate made
+# there for the purpose, which is also the CA file that every program is verified against (verify
+# fails on a signature that it cannot trust, and still calculates the digest).
 authenticode_digest() {
     local program=$1 work=$2 report
-    # verify fails on a signature that it cannot trust, and still calculates the digest.
-    report=$(LC_ALL=C osslsigncode verify -in "$program" 2>&1 || true)
+    [ -f "$work/digest.pem" ] ||
+        openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
+            -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
+    report=$(LC_ALL=C osslsigncode verify -CAfile "$work/digest.pem" -in "$program" 2>&1 || true)
     if ! grep -q '^Calculated message digest' <<<"$report"; then
-        [ -f "$work/digest.pem" ] ||
-            openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
-                -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
         rm -f "$work/digest.exe"
         osslsigncode sign -certs "$work/digest.pem" -key "$work/digest-key.pem" -h sha256 \
             -in "$program" -out "$work/digest.exe" >/dev/null
-        report=$(LC_ALL=C osslsigncode verify -in "$work/digest.exe" 2>&1 || true)
+        report=$(LC_ALL=C osslsigncode verify -CAfile "$work/digest.pem" -in "$work/digest.exe" 2>&1 || true)
     fi
     sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$report" | head -n 1
 }
