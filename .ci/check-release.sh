@@ -212,11 +212,12 @@ done
 echo "SHA256SUMS lists all $(wc -l <"$keys/files") other files of the release"
 
 # The buildinfo gives, at its version here, the Debian package of each program that writes a file
-# of the release, as dpkg finds the program's file.
+# of the release, as dpkg finds the program's file (under /bin for some, on a merged /usr).
 for program in gzip tar git cmake cpack dpkg-deb rpmbuild osslsigncode gpg g++ x86_64-w64-mingw32-g++-posix \
     aarch64-linux-gnu-g++; do
     file=$(realpath "$(command -v "$program")")
-    package=$(LC_ALL=C dpkg-query --search "$file" | sed -n '1s/[:,] .*//p')
+    package=$({ LC_ALL=C dpkg-query --search "$file" || LC_ALL=C dpkg-query --search "${file#/usr}"; } 2>/dev/null |
+        sed -n '1s/[:,] .*//p')
     [ -n "$package" ] || fail "dpkg finds no package of $file ($program)"
     # shellcheck disable=SC2016 # dpkg-query's own fields
     want=$(dpkg-query --show --showformat=' ${binary:Package} (= ${Version})' "$package")
