@@ -502,6 +502,13 @@ resign bill-changed "$static_bom"
 tampered bill-changed "^  $(ere "$static_bom") +differs: .*-changed" \
     --preset static bill-changed "$fingerprint"
 
+# The C library's source gone, from the folder and from SHA256SUMS, re-signed: the static
+# tarball's NOTICE names its .dsc.
+copy source-gone
+(cd "$user/source-gone" && rm glibc_* && grep -v '  glibc_' SHA256SUMS >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+openpgp_sign "$user/source-gone/SHA256SUMS"
+tampered source-gone "^  $(ere "$dsc") +missing: static's NOTICE names it" --preset static source-gone "$fingerprint"
+
 # One byte of the amd64 Debian package changed, its checksum line too, and SHA256SUMS signed again:
 # verify-release fails and names it.
 copy deb-changed
