@@ -3,18 +3,23 @@
 # clone (its commit is tagged here, as a release's is):
 #   - throw-away signing keys made here: an OpenPGP key, a CA, a code-signing certificate that the
 #     CA issues, and a timestamp authority on 127.0.0.1 (openssl ts behind a small HTTP server);
-#   - each refusal of tools/release seen once, each before anything is built: a changed work tree,
-#     an address reserved for examples, an untagged commit, a key that cannot sign, a key whose
+#   - each refusal of tools/release seen once, each before anything is built: a changed work tree
+#     (unstaged, then staged), a folder in use (left as it was), an address reserved for examples,
+#     an untagged commit and a tag on another commit, a key that cannot sign, a key whose
 #     passphrase cannot be asked for, a PKCS#12 file without its key; and an interrupt (SIGINT to
 #     its process group, as Ctrl-C sends it, and SIGTERM to it alone) in the middle of a package
-#     workflow, which must stop it with a non-zero status and nothing left;
-#   - the signed release, with the publisher's addresses under .test: each goboard.exe verifies
-#     with the CA alone and its timestamp's countersignature verifies; no file of the release names
-#     packaging/publisher.txt's defaults; the manifest check fails on a changed hash;
+#     workflow, which must stop it within seconds with a non-zero status and nothing left;
+#   - the signed release, with the publisher's addresses under .test: SHA256SUMS lists every other
+#     file; the buildinfo gives the package of each program that writes the release; each
+#     goboard.exe verifies with the CA alone and its timestamp's countersignature verifies; no file
+#     of the release names packaging/publisher.txt's defaults; the manifest check fails on a changed
+#     hash; and a release whose program changes as it is signed is refused;
 #   - tools/verify-release, from the source tarball as a user unpacks it, on a copy of the release
 #     outside the clone, with git hidden, in another time zone, locale and umask than the release's:
-#     every package is rebuilt and the same; then once more after one byte of one package and its
-#     checksum line are changed and SHA256SUMS is signed again, where it must fail naming it.
+#     every package is rebuilt and the same, and every file has a line that passes it; then a table
+#     of tampered copies (a changed source, a stripped or a changed signed program, a missing, an
+#     extra or a changed file, a changed bill, a wrong fingerprint, no cmake), on each of which it
+#     must fail naming the file.
 # The keys, the certificate and the timestamp server go when it ends, however it ends.
 #
 #   .ci/check-release.sh DIR    (DIR: where the release is written, empty or absent)
