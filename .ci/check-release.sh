@@ -367,9 +367,12 @@ tampered() {
     local case=$1 expected=$2 status=0
     shift 2
     verify --ca-file "$keys/ca.pem" "$@" >"$keys/$case.log" 2>&1 || status=$?
-    if [ $status -ne 1 ] || ! grep -E -- "$expected" "$keys/$case.log"; then
+    if [ $status -ne 1 ]; then
         cat "$keys/$case.log" >&2
-        fail "verify-release on the case $case: status $status (not 1), or no line /$expected/ (above)"
+        fail "verify-release on the case $case: status $status, not 1 (above)"
+    elif ! grep -E -- "$expected" "$keys/$case.log"; then
+        cat "$keys/$case.log" >&2
+        fail "verify-release on the case $case: no line /$expected/ (above)"
     fi
     rm -rf "${user:?}/$case"
 }
@@ -471,9 +474,9 @@ status=0
 (cd "$user" && env -u GNUPGHOME PATH="$user/no-cmake" LC_ALL=zh_CN.GBK \
     "goboard-$version/tools/verify-release" release "$fingerprint") >"$keys/no-cmake.log" 2>&1 || status=$?
 if [ $status -ne 1 ] || ! grep -F 'without these, which are not here: cmake (package cmake), cpack (package cmake)' \
-    "$keys/no-cmake.log" || grep -E '^  [^ ]+ +(same|differs|missing|unlisted|not rebuilt)' "$keys/no-cmake.log"; then
+    "$keys/no-cmake.log" || grep -E '^  [^ ]+ +(same|differs|missing|unlisted|failed|not rebuilt)' "$keys/no-cmake.log"; then
     cat "$keys/no-cmake.log" >&2
-    fail "verify-release without cmake: status $status (not 1), or it did not name cmake first (above)"
+    fail "verify-release without cmake: status $status, and it must be 1 after naming cmake and cpack before any verdict (above)"
 fi
 unset LOCALE
 
