@@ -393,9 +393,20 @@ resign() {
     done
     openpgp_sign "$folder/SHA256SUMS"
 }
-# flip FILE OFFSET: the byte at OFFSET of FILE changed.
+# flip FILE OFFSET: the byte at OFFSET of FILE changed, each of its bits (a byte written over it
+# could be the one that is there).
 flip() {
-    printf 'x' | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+    python3 - "$1" "$2" <<'PYTHON'
+import sys
+
+path, offset = sys.argv[1], int(sys.argv[2])
+with open(path, "r+b") as file:
+    file.seek(offset)
+    byte = file.read(1)
+    assert len(byte) == 1, f"{path} has no byte {offset}"
+    file.seek(offset)
+    file.write(bytes([byte[0] ^ 0xFF]))
+PYTHON
 }
 # rezip ZIP PROGRAM: ZIP with PROGRAM in place of its goboard.exe, every other entry as it was.
 rezip() {
