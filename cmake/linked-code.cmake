@@ -200,11 +200,6 @@ foreach(line IN LISTS table_lines)
   endforeach()
 endforeach()
 file(WRITE ${OUTPUT_DIR}/NOTICE "${notice_text}")
-# The C library linked in whole, whose exact source tools/release puts into the release.
-if("glibc-lgpl" IN_LIST notices)
-  file(WRITE ${OUTPUT_DIR}/c-library.txt "glibc ${glibc_source_version}\n")
-endif()
-
 # The libraries for the bill of materials, each with its licences joined into one expression. The
 # package URLs name the distribution as os-release does (debian-12).
 file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID)=")

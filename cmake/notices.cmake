@@ -7,9 +7,8 @@
 # table does not list stops the build. tests/check-notices.sh holds each package to the map, and
 # tests/check-licences.py the table, NOTICE and the bill to the linked libraries' own sources.
 #
-# c-library.txt in the build tree names the C library's Debian source package and its version
-# where the program holds the library, from which tools/release fetches the exact source into the
-# release folder.
+# tools/release reads linked-libraries.cmake in each build tree for the C library's Debian source
+# package and its version, whose exact source it puts into the release folder.
 if(WIN32)
   set(notice_system Windows)
   set(notice_program goboard.exe)

@@ -10,7 +10,7 @@ goboard_version() {
 # package_presets SOURCE: the package presets of SOURCE/CMakePresets.json, one a line, as CMake
 # lists them.
 package_presets() {
-    (cd "$1" && cmake --list-presets=package) | sed -n 's/^  "\([^"]*\)".*/\1/p'
+    (cd "$1" && LC_ALL=C cmake --list-presets=package) | sed -n 's/^  "\([^"]*\)".*/\1/p'
 }
 
 # build_environment SOURCE PRESET...: the build environment of the configured build trees of the
@@ -45,7 +45,7 @@ build_environment() {
     done
     # The package of each file that is there (a name that the compiler gives back is not).
     while read -r file; do
-        packages+=("$({ dpkg-query --search "$file" 2>/dev/null || true; } | sed -n '1s/[:,] .*//p')")
+        packages+=("$({ LC_ALL=C dpkg-query --search "$file" 2>/dev/null || true; } | sed -n '1s/[:,] .*//p')")
     done < <(for file in "${files[@]}"; do
         [[ $file != /* ]] || [ ! -e "$file" ] || realpath "$file"
     done | LC_ALL=C sort -u)
@@ -56,26 +56,27 @@ build_environment() {
     echo "Installed-Build-Depends:"
     # shellcheck disable=SC2016 # dpkg-query's own fields
     printf '%s\n' "${packages[@]}" | grep -v '^$' | LC_ALL=C sort -u |
-        { xargs dpkg-query --show --showformat=' ${binary:Package} (= ${Version})\n' 2>/dev/null || true; } |
+        { LC_ALL=C xargs dpkg-query --show --showformat=' ${binary:Package} (= ${Version})\n' 2>/dev/null || true; } |
         LC_ALL=C sort
 }
 
 # authenticode_digest PROGRAM WORK: the Authenticode digest of PROGRAM, what a signature of it
 # covers, as osslsigncode verify calculates it. Debian 12's osslsigncode (2.5) has no extract-data,
-# and calculates the digest only of a signed program, so an unsigned one is signed first, in the
-# folder WORK, with a certificate made there for the purpose.
+# and calculates the digest only of a signed program, and only once it has CA certificates to
+# verify against, so an unsigned one is signed first, in the folder WORK, with a certificate made
+# there for the purpose, which is also the CA file that every program is verified against (verify
+# fails on a signature that it cannot trust, and still calculates the digest).
 authenticode_digest() {
     local program=$1 work=$2 report
-    # verify fails on a signature that it cannot trust, and still calculates the digest.
-    report=$(osslsigncode verify -in "$program" 2>&1 || true)
+    [ -f "$work/digest.pem" ] ||
+        openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
+            -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
+    report=$(LC_ALL=C osslsigncode verify -CAfile "$work/digest.pem" -in "$program" 2>&1 || true)
     if ! grep -q '^Calculated message digest' <<<"$report"; then
-        [ -f "$work/digest.pem" ] ||
-            openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=digest \
-                -keyout "$work/digest-key.pem" -out "$work/digest.pem" 2>/dev/null
         rm -f "$work/digest.exe"
         osslsigncode sign -certs "$work/digest.pem" -key "$work/digest-key.pem" -h sha256 \
             -in "$program" -out "$work/digest.exe" >/dev/null
-        report=$(osslsigncode verify -in "$work/digest.exe" 2>&1 || true)
+        report=$(LC_ALL=C osslsigncode verify -CAfile "$work/digest.pem" -in "$work/digest.exe" 2>&1 || true)
     fi
     sed -n 's/^Calculated message digest *: *\([0-9A-Fa-f]*\).*/\1/p' <<<"$report" | head -n 1
 }
@@ -90,7 +91,7 @@ openpgp_sign() {
 # same_but_signature A B FOLDER: the ZIPs unpacked in A and B, each holding FOLDER, are the same
 # but for goboard.exe and what signing it changes in the bill of materials; says what differs.
 same_but_signature() {
-    diff -r -x goboard.exe -x goboard.cdx.json "$1" "$2" &&
+    LC_ALL=C diff -r -x goboard.exe -x goboard.cdx.json "$1" "$2" &&
         diff <(bom_core "$1/$3/goboard.cdx.json") <(bom_core "$2/$3/goboard.cdx.json")
 }
 
