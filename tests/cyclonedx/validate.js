@@ -1,5 +1,5 @@
 // Validates each CycloneDX 1.6 JSON file named with the CycloneDX project's own library, strictly
-// (no property that the specification does not define). Exits 1 naming each file that fails.
+// (no property that CycloneDX 1.6 does not define). Exits 1 naming each file that fails.
 'use strict';
 const cdx = require('@cyclonedx/cyclonedx-library');
 const fs = require('fs');
