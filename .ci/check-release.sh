@@ -9,12 +9,14 @@
 #     that cannot sign, a key whose passphrase gpg-agent does not hold and one whose preset
 #     passphrase is wrong, a PKCS#12 file without its key, a certificate for another purpose than
 #     code signing; and an interrupt (SIGINT to its process group, as Ctrl-C sends it, and SIGTERM
-#     to it alone) in the middle of a package workflow, which must stop it within seconds with a non-zero status and nothing left;
-#   - the signed release, with the publisher's addresses under .test: SHA256SUMS lists every other
-#     file; the buildinfo gives the package of each program that writes the release; each
-#     goboard.exe verifies with the CA alone and its timestamp's countersignature verifies; no file
-#     of the release names packaging/publisher.txt's defaults; the manifest check fails on a changed
-#     hash; and a release whose program changes as it is signed is refused;
+#     to it alone) in the middle of a package workflow, which must stop it within seconds with a
+#     non-zero status and nothing left;
+#   - the signed release, with the publisher's addresses under .test: its TMPDIR left as it was;
+#     SHA256SUMS lists every other file; the buildinfo gives the package of each program that
+#     writes the release; each goboard.exe verifies with the CA alone and its timestamp's
+#     countersignature verifies; no file of the release names packaging/publisher.txt's defaults;
+#     the manifest check fails on a changed hash; and a release whose program changes as it is
+#     signed is refused;
 #   - tools/verify-release, from the source tarball as a user unpacks it, on a copy of the release
 #     outside the clone, with git hidden, in another time zone, locale and umask than the release's:
 #     every package is rebuilt and the same, and every file has a line that passes it; then a table
@@ -215,9 +217,13 @@ for signal in INT TERM; do
         "$(tail -n 1 "$keys/interrupted.log")"
 done
 
-# The signed release, its manifests checked against the schemas, which are beside CI's clone.
+# The signed release, its manifests checked against the schemas, which are beside CI's clone; its
+# TMPDIR is left as it was found (Wine and lintian leave files in theirs).
 rm -rf "$release"
-tools/release "$release"
+mkdir "$keys/tmp"
+TMPDIR=$keys/tmp tools/release "$release"
+left=$(find "$keys/tmp" -mindepth 1 -maxdepth 1 | head -n 5)
+[ -z "$left" ] || fail "tools/release left files in its TMPDIR: $left"
 [ -d ../shared/schemas ] || fail "no ../shared/schemas beside the clone"
 grep -q 'match the schemas and the ZIPs' build/release-logs/manifests.log ||
     fail "tools/release did not check the manifests against ../shared/schemas"
