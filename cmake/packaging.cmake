@@ -67,7 +67,8 @@ foreach(readme IN ITEMS README.md README.zh-CN.md)
   list(APPEND readmes ${installed})
 endforeach()
 install(FILES ${readmes} DESTINATION ${doc_dir})
-install(FILES docs/board.png DESTINATION ${doc_dir}/docs)
+# The README's sources, beside its picture, where its links find them.
+install(FILES docs/board.png docs/terminals.md docs/terminals.zh-CN.md DESTINATION ${doc_dir}/docs)
 # The Debian packages and the RPMs hold the man page gzipped, without a name or time in it.
 if(GOBOARD_DEBIAN OR GOBOARD_RPM)
   add_custom_command(OUTPUT goboard.6.gz COMMAND gzip -9nkf goboard.6

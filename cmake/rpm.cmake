@@ -28,6 +28,7 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard)
 set(rpm_doc /usr/${CMAKE_INSTALL_DOCDIR})
 set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LICENSE"
     "%doc ${rpm_doc}/README.md" "%doc ${rpm_doc}/README.zh-CN.md" "%doc ${rpm_doc}/docs/board.png"
+    "%doc ${rpm_doc}/docs/terminals.md" "%doc ${rpm_doc}/docs/terminals.zh-CN.md"
     "%doc ${rpm_doc}/CHANGELOG.md")
 if(GOBOARD_PACKAGE)
   # The LGPL's text, for the C library's start files, is a licence as LICENSE is.
