@@ -74,18 +74,25 @@ def check_installer(label, url, sha256, inner_path):
             fail(f"{label}: {path} holds no {inner_path}")
 
 
+# The manifests of one version, each named as winget's repository names them, with its type: the
+# version's, the installers', the default locale's (English) and Simplified Chinese's.
+WINGET_TYPES = {"": "version", ".installer": "installer", ".locale.en-US": "defaultLocale",
+                ".locale.zh-CN": "locale"}
 winget_files = sorted(manifests.glob("winget/*/*.yaml"))
-if len(winget_files) != 3:
-    fail(f"{manifests}/winget: {len(winget_files)} manifests, expected version, installer and locale")
+names = sorted(path.name for path in winget_files)
+expected = sorted(f"goboard.goboard{suffix}.yaml" for suffix in WINGET_TYPES)
+if names != expected or len({path.parent for path in winget_files}) != 1:
+    fail(f"{manifests}/winget: {[str(path) for path in winget_files]}, expected one version's {expected}")
 for path in winget_files:
     document = yaml.load(path.read_text(encoding="utf-8"), Loader=WingetLoader)
     kind = document.get("ManifestType")
-    schema_name = {"version": "version", "installer": "installer",
-                   "defaultLocale": "defaultLocale"}.get(kind)
-    if schema_name is None:
-        fail(f"{path}: ManifestType {kind!r}")
+    want = WINGET_TYPES.get(path.name.removeprefix("goboard.goboard").removesuffix(".yaml"))
+    if kind != want:
+        fail(f"{path}: ManifestType {kind!r}, expected {want!r}")
         continue
-    validate(document, f"winget-1.10.0/manifest.{schema_name}.1.10.0.json", str(path))
+    validate(document, f"winget-1.10.0/manifest.{kind}.1.10.0.json", str(path))
+    if kind.endswith("ocale") and document.get("PackageLocale") != path.name.split(".")[-2]:
+        fail(f"{path}: PackageLocale {document.get('PackageLocale')!r}, not its file's")
     if kind == "installer":
         architectures = sorted(entry.get("Architecture") for entry in document["Installers"])
         if architectures != ["x64", "x86"]:

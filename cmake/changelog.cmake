@@ -1,8 +1,8 @@
 # read_changelog_entry(FILE VERSION [OPTIONAL]): reads VERSION's entry of the change log FILE,
 # which begins with the heading "## VERSION (YYYY-MM-DD)" and ends at the next "## " heading, and
 # whose body is a list of items: each item's first line begins with "- ", its further lines with
-# two spaces, and blank lines may stand between them. Anything else stops the configure with a
-# message that names the line. Sets in the caller's scope:
+# two spaces, and blank lines may stand between them; no list is nested in an item. Anything else
+# stops the configure with a message that names the line. Sets in the caller's scope:
 #   release_day    the heading's day, YYYY-MM-DD
 #   release_epoch  that day at 00:00 UTC, in seconds since 1970
 #   release_items  the body with blank lines left out, one line of the entry per line
@@ -46,7 +46,13 @@ function(read_changelog_entry file version)
         set(heading "${where}")
       endif()
     elseif(in_entry)
-      if(line MATCHES "^- [^ ]" OR (line MATCHES "^  [^ ]" AND NOT items STREQUAL ""))
+      # A list in an item: Markdown shows it as a list, the Debian change log and the RPM's
+      # %changelog would run it into the item's text.
+      if(line MATCHES "^ +([-*+]|[0-9]+[.)])( |$)")
+        message(FATAL_ERROR "${where}: a list nested in an item of ${version}'s entry, which the "
+                            "packages' change logs cannot hold (write it as items or as prose): "
+                            "${line}")
+      elseif(line MATCHES "^- [^ ]" OR (line MATCHES "^  [^ ]" AND NOT items STREQUAL ""))
         string(APPEND items "${line}\n")
       elseif(NOT line STREQUAL "")
         message(FATAL_ERROR "${where}: not an item of ${version}'s entry (an item begins with "

@@ -69,12 +69,19 @@ expect_stop() {
     fi
 }
 
-# A malformed entry: a paragraph among the items, a heading without its day or with a day that the
-# calendar does not have, no items at all.
+# A malformed entry: a paragraph among the items, a list nested in an item (which Markdown shows
+# as a list, and the change logs would run into the item's text), a heading without its day or
+# with a day that the calendar does not have, no items at all.
 line=${heading%%:*}
 copy prose
 perl -pi -e "print qq{A paragraph, not an item.\n} if \$. == $line + 2" "$work/prose/CHANGELOG.md"
 expect_stop prose "CHANGELOG.md line $((line + 2)): not an item of $version's entry"
+for nested in '  - ' '  * ' '  1. ' '    - '; do
+    copy nested
+    perl -pi -e "print qq{${nested}A nested item.\n} if \$. == $line + 3" "$work/nested/CHANGELOG.md"
+    expect_stop nested "CHANGELOG.md line $((line + 3)): a list nested in an item of $version's entry"
+    rm -rf "$work/nested"
+done
 copy no-day
 perl -pi -e "s/^(## \Q$version\E) \(.*\)\$/\$1/" "$work/no-day/CHANGELOG.md"
 expect_stop no-day "CHANGELOG.md line $line: the heading of $version's entry is not"
