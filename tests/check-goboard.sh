@@ -11,10 +11,9 @@
 # GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
 # LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
 # a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
-# the licence file, whose copyright line the version resource carries; GOBOARD_DESCRIPTION and
-# GOBOARD_DESCRIPTION_ZH are its English and Chinese descriptions, the latter as the build writes it
-# into the resource, in UTF-16 escapes (\x4ee5). GOBOARD_SYSTEM is the
-# system the program is built for, Linux or Windows, and GOBOARD_EMULATOR the emulator that runs
+# the licence file, whose copyright line the version resource carries; GOBOARD_DESCRIPTION is its
+# English description. GOBOARD_SYSTEM is the system the program is built for, Linux or Windows, and
+# GOBOARD_EMULATOR the emulator that runs
 # it here, if any (wine, qemu-aarch64). GOBOARD_SOURCE_DIR is the top of the source tree, whose
 # READMEs show the picture as text. GOBOARD_CANNOT_RUN, if set, says why the program cannot run
 # here at all.
@@ -389,8 +388,9 @@ EOF
             fail "version-resource: the translations are not U.S. English and Simplified Chinese"
         [ "$(description 040904B0)" = "$GOBOARD_DESCRIPTION" ] ||
             fail "version-resource: the English description is '$(description 040904B0)'"
-        want=$(echo "$GOBOARD_DESCRIPTION_ZH" | decode)
-        [ -n "$want" ] && [ "$(description 080404B0)" = "$want" ] ||
+        # Written out here, not taken from the build, which encodes it for the resource.
+        want='以 GBK 文本输出一张围棋棋盘'
+        [ "$(description 080404B0)" = "$want" ] ||
             fail "version-resource: the Chinese description is '$(description 080404B0)', not '$want'"
     else
         echo "no windres here: the Simplified Chinese block is not read"
