@@ -144,49 +144,12 @@ def package_of(path):
 
 
 def apt_options(work):
-    """apt reading a list of its own: deb-src lines for this machine's Debian archives."""
-    codename = ''
-    with open('/etc/os-release') as f:
-        for line in f:
-            if line.startswith('VERSION_CODENAME='):
-                codename = line.strip().split('=', 1)[1]
-    entries = []
-    for path in sorted(glob.glob('/etc/apt/sources.list.d/*.sources')):
-        with open(path) as f:
-            for stanza in re.split(r'\n[ \t]*\n', f.read()):
-                fields = {}
-                for line in stanza.splitlines():
-                    if line.startswith('#'):
-                        continue
-                    match = re.match(r'^([A-Za-z-]+):\s*(.*)$', line)
-                    if match:
-                        fields[match[1].lower()] = match[2]
-                if 'deb' in fields.get('types', '').split() and fields.get('enabled') != 'no':
-                    for uri in fields.get('uris', '').split():
-                        for suite in fields.get('suites', '').split():
-                            entries.append((uri, suite, fields.get('components', '')))
-    for path in ['/etc/apt/sources.list'] + sorted(glob.glob('/etc/apt/sources.list.d/*.list')):
-        if os.path.exists(path):
-            with open(path) as f:
-                for line in f:
-                    match = re.match(r'^deb\s+(\[[^]]*\]\s+)?(\S+)\s+(\S+)\s*(.*)$', line)
-                    if match:
-                        entries.append((match[2], match[3], match[4]))
-    keyring = '/usr/share/keyrings/debian-archive-keyring.gpg'
-    lines = [f'deb-src [signed-by={keyring}] {uri} {suite} {components}\n'
-             for uri, suite, components in entries
-             if suite == codename or suite.startswith(codename + '-')]
-    if not codename or not lines:
-        skip(f'no Debian archive of "{codename}" in this machine\'s apt sources to fetch the '
-             'linked libraries\' sources from')
-    os.makedirs(f'{work}/lists/partial')
-    os.makedirs(f'{work}/cache/archives/partial')
-    with open(f'{work}/sources.list', 'w') as f:
-        f.writelines(lines)
-    return ['-o', f'Dir::Etc::SourceList={work}/sources.list', '-o', 'Dir::Etc::SourceParts=/dev/null',
-            '-o', f'Dir::State::Lists={work}/lists', '-o', f'Dir::Cache={work}/cache',
-            '-o', 'Dir::State::status=/dev/null',
-            '-o', f'APT::Sandbox::User={run("id", "-un").strip()}', '-q']
+    """apt reading a list of its own, which tools/apt-sources makes of this machine's sources."""
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tools', 'apt-sources')
+    made = subprocess.run([tool, work], env=C, capture_output=True, text=True)
+    if made.returncode != 0:
+        skip(f'no list to fetch the linked libraries\' sources from: {made.stderr.strip()}')
+    return made.stdout.splitlines()
 
 
 def unpacked_source(cache, source, version, apt):

@@ -5,7 +5,7 @@ const cdx = require('@cyclonedx/cyclonedx-library');
 const fs = require('fs');
 
 (async () => {
-  const validator = new cdx.Validation.JsonStrictValidator(cdx.Spec.Version.v1dot6);
+  const validator = new cdx.Validation.JsonStrictValidator('1.6');
   let status = 0;
   for (const file of process.argv.slice(2)) {
     const errors = await validator.validate(fs.readFileSync(file, 'utf8'));
