@@ -60,6 +60,17 @@ build_environment() {
         LC_ALL=C sort
 }
 
+# notice_files NOTICE: the release's files that NOTICE names (the C library's source, goboard's
+# own), one a line, each once: a reader is sent to each, so the release must hold it.
+notice_files() {
+    LC_ALL=C grep -oE '[A-Za-z0-9][A-Za-z0-9.+~_-]*\.(dsc|deb|rpm|zip|tar\.[a-z0-9]+)' "$1" | LC_ALL=C sort -u
+}
+
+# dsc_files DSC: "SHA-256 SIZE NAME" of each file that the Debian source control file DSC lists.
+dsc_files() {
+    sed -n '/^Checksums-Sha256:$/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) \([0-9]*\) \(.*\)$/\1 \2 \3/p' "$1"
+}
+
 # authenticode_digest PROGRAM WORK: the Authenticode digest of PROGRAM, what a signature of it
 # covers, as osslsigncode verify calculates it. Debian 12's osslsigncode (2.5) has no extract-data,
 # and calculates the digest only of a signed program, and only once it has CA certificates to
