@@ -14,18 +14,16 @@ endif()
 # publisher.
 string(REGEX REPLACE " *<.*" "" publisher "${CPACK_PACKAGE_CONTACT}")
 
-# The long description, its lines short enough for a Debian package's control file.
-set(CPACK_PACKAGE_DESCRIPTION
-    "goboard writes one fixed picture of a Go board as text and exits: a
-title, an 18 by 18 board in box-drawing glyphs with six black and six
-white stones, five lines of rules text beside it and a closing banner.
-
-The picture is in GBK (code page 936), the character set of a
-Simplified Chinese Windows: on Windows, run chcp 936 first; on a UTF-8
-terminal, view it through iconv -f GBK -t UTF-8. The board lines up
-only where the terminal draws the box-drawing glyphs and the stones
-two columns wide, which today's Windows console and Windows Terminal
-do not do; the README says which terminals can.")
+# The long description, written once in the RPM recipe, which distributions take as it is, and
+# given by every package and manifest; its lines are short enough for a Debian package's control
+# file.
+set(recipe ${PROJECT_SOURCE_DIR}/packaging/goboard.spec)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${recipe})
+file(READ ${recipe} recipe_text)
+if(NOT recipe_text MATCHES "\n%description\n([^%]+)\n\n%prep\n")
+  message(FATAL_ERROR "${recipe}: no %description, a blank line and %prep")
+endif()
+set(CPACK_PACKAGE_DESCRIPTION "${CMAKE_MATCH_1}")
 
 # The notices and the bill of materials of what is linked into the program, from the link map that
 # a GNU link writes (cmake/notices.cmake).
