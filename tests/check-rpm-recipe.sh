@@ -81,7 +81,7 @@ printf '%s\n' "$text" >"$built_recipe"
 # What the configure of the project's own RPM makes of the project's files, with the same settings:
 # the licence, the summary and the %changelog that cpack gives the RPM, and rpmlint's settings.
 configure=$work/configure
-if ! cmake -S "$source_dir" -B "$configure" -D GOBOARD_RPM=ON -D GOBOARD_PACKAGE=ON "${settings[@]}" \
+if ! cmake -S "$source_dir" -B "$configure" -D GOBOARD_PACKAGE=rpm "${settings[@]}" \
     >"$work/configure.log" 2>&1; then
     cat "$work/configure.log" >&2
     fail "the configure of the project's RPM failed"
@@ -143,11 +143,11 @@ for program in /usr/bin/*; do
     case ${program##*/} in dpkg*) continue ;; esac
     ln -s "$program" "$work/no-dpkg/"
 done
-PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/no-dpkg-configure" -D GOBOARD_RPM=ON \
+PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/no-dpkg-configure" -D GOBOARD_PACKAGE=rpm \
     -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/no-dpkg.log" 2>&1 &&
-    fail "GOBOARD_RPM configured without dpkg-buildflags"
+    fail "GOBOARD_PACKAGE=rpm configured without dpkg-buildflags"
 grep -q 'packaging/goboard.spec' "$work/no-dpkg.log" ||
-    fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the recipe:" \
+    fail "GOBOARD_PACKAGE=rpm without dpkg-buildflags: the configure does not point to the recipe:" \
         "$(grep -A3 'Error' "$work/no-dpkg.log")"
 
 [ "${package_checked:-}" != no ] || skip "the RPM of packaging/goboard.spec: the package check could not run whole (above)"
