@@ -5,10 +5,11 @@
 #   notices-cases.sh CASE BUILD VERSION CMAKE COMPILER SCHEMAS
 #     CASE: notices (check-notices.sh on the package that cpack made), licences (check-licences.py
 #           on the build's listing, its NOTICE and the bill beside the package), or a fault:
-#       wrong-version: the package unpacked, its NOTICE's first library version changed;
+#       wrong-notice-version: the package unpacked, its NOTICE's first library version changed;
 #       unlisted-member-build: the table without its crtbegin rows, which every program links
 #           (GCC's or MinGW-w64's), read by the build's own step, which must stop;
 #       unlisted-member-notices: the map with a member that the build's listing does not hold;
+#       listing-off-table: the listing with its first member's licence other than its row's;
 #       bsd-header: a BSD licence at the head of a source file that every program of its kind
 #           links, in a copy of the sources whose other files are links to the originals;
 #       uc-notice-left-out: the table with its rows' notices of the University of California left
@@ -30,8 +31,8 @@ need_package() {
 need_python() {
     command -v python3 >/dev/null || { echo "skipped: no python3 here"; exit 77; }
 }
-check_notices() { # PACKAGE MAP
-    bash "$tests/check-notices.sh" "$1" "$2" "$listing" "$table" "$top/cmake/notices" "$schemas"
+check_notices() { # PACKAGE MAP [LISTING]
+    bash "$tests/check-notices.sh" "$1" "$2" "${3:-$listing}" "$table" "$top/cmake/notices" "$schemas"
 }
 linked_code() { # TABLE OUTPUT_DIR
     "$cmake" -D MAP="$build/goboard.map" -D TABLE="$1" -D COMPILER="$compiler" -D OUTPUT_DIR="$2" \
@@ -45,10 +46,9 @@ write_notice() { # TABLE DIR: DIR/NOTICE from DIR/linked-members.tsv
 case $case in
 notices)
     need_package
-    exec bash "$tests/check-notices.sh" "$package" "$build/goboard.map" "$listing" "$table" \
-        "$top/cmake/notices" "$schemas"
+    check_notices "$package" "$build/goboard.map"
     ;;
-wrong-version)
+wrong-notice-version)
     need_package
     case $package in
     *.deb) dpkg-deb -x "$package" "$t" ;;
@@ -74,6 +74,11 @@ unlisted-member-notices)
     [ -f "$archive" ] || { echo "$map names no archive's member, and $archive is not there" >&2; exit 2; }
     { echo "$archive(goboard-unlisted.o)"; echo "                              goboard.o (main)"; cat "$map"; } >"$t/goboard.map"
     check_notices "$package" "$t/goboard.map"
+    ;;
+listing-off-table)
+    need_package
+    awk -F '\t' -v OFS='\t' '!/^#/ && !done { $3 = "MIT"; done = 1 } 1' "$listing" >"$t/listing.tsv"
+    check_notices "$package" "$build/goboard.map" "$t/listing.tsv"
     ;;
 licences)
     need_python
