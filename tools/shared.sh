@@ -123,3 +123,25 @@ def core(node):
 
 print(json.dumps(core(json.load(open(sys.argv[1], encoding="utf-8"))), indent=1, sort_keys=True))' "$1"
 }
+
+# debian_architectures: the architectures of the release's Debian packages, one a line.
+debian_architectures() {
+    printf '%s\n' amd64 arm64
+}
+
+# debian_package SOURCE ARCH: goboard_<version>_ARCH.deb and its bill of materials beside it, in
+# SOURCE's parent folder, built by dpkg-buildpackage from SOURCE with packaging/debian as debian/
+# and the change log made of CHANGELOG.md's entry, signed by GOBOARD_MAINTAINER (the environment's,
+# else packaging/publisher.txt's); then the package's tests on it. Another architecture than this
+# machine's is cross-built, and dh does not run its build's tests: the package's run under qemu.
+debian_package() {
+    local source=$1 arch=$2 maintainer cross=()
+    maintainer=${GOBOARD_MAINTAINER:-$(sed -n 's/^GOBOARD_MAINTAINER=//p' "$source/packaging/publisher.txt")}
+    rm -rf "$source/debian"
+    cp -R "$source/packaging/debian" "$source/debian"
+    cmake -D CHANGELOG="$source/CHANGELOG.md" -D VERSION="$(goboard_version "$source")" \
+        -D MAINTAINER="$maintainer" -D OUTPUT="$source/debian/changelog" -P "$source/cmake/changelog.cmake"
+    [ "$arch" = "$(dpkg --print-architecture)" ] || cross=(-a "$arch" -Pcross,nocheck)
+    (cd "$source" && dpkg-buildpackage -b -us -uc "${cross[@]}") &&
+        ctest --test-dir "$source/debian/build" -L package --output-on-failure
+}
