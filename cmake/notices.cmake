@@ -16,18 +16,18 @@ else()
   set(notice_system "Linux on ${CMAKE_SYSTEM_PROCESSOR}")
   if(GOBOARD_PACKAGE STREQUAL "deb")
     set(notice_program /usr/games/goboard)
-  elseif(GOBOARD_RPM)
+  elseif(GOBOARD_PACKAGE STREQUAL "rpm")
     set(notice_program /usr/bin/goboard)
   else()
     set(notice_program bin/goboard)
   endif()
 endif()
-# The preset that builds this package, for the notice's relinking steps.
-# The Debian package has none (dpkg-buildpackage builds it): its program is relinked by a plain
-# build of its processor, which the arm64 tarball's preset is with the package kind unset.
+# The preset that builds this package, for the notice's relinking steps. The Debian package has none
+# (dpkg-buildpackage builds it): its program is relinked by a plain build for its processor, which
+# the arm64 tarball's preset is with GOBOARD_PACKAGE=OFF.
 if(GOBOARD_PACKAGE STREQUAL "deb")
   set(notice_preset default)
-elseif(GOBOARD_RPM)
+elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   set(notice_preset rpm)
 else()
   set(notice_preset static)
@@ -41,7 +41,7 @@ endif()
 # licence file, beside its own.
 if(GOBOARD_PACKAGE STREQUAL "deb")
   set(lgpl_text "in /usr/share/common-licenses/LGPL-2.1 on a Debian system")
-elseif(GOBOARD_RPM)
+elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   set(lgpl_text "in /usr/share/licenses/goboard/LGPL-2.1")
 else()
   set(lgpl_text "in the file LGPL-2.1 beside this one")
@@ -71,7 +71,7 @@ add_custom_command(
 add_custom_target(notices ALL DEPENDS NOTICE)
 
 set(notice_files ${PROJECT_BINARY_DIR}/NOTICE)
-if(NOT WIN32 AND NOT GOBOARD_PACKAGE STREQUAL "deb" AND NOT GOBOARD_RPM)
+if(GOBOARD_PACKAGE STREQUAL "tarball")
   list(APPEND notice_files /usr/share/common-licenses/LGPL-2.1)
 endif()
 

@@ -1,5 +1,5 @@
-# Install rules and packages: a ZIP for Windows, and for Linux an RPM (GOBOARD_RPM) or a tarball;
-# the Debian package's installation (GOBOARD_PACKAGE=deb), which dpkg-buildpackage packs from
+# Install rules and packages (GOBOARD_PACKAGE): a ZIP for Windows, and for Linux an RPM or a
+# tarball; and the Debian package's installation, which dpkg-buildpackage packs with
 # packaging/debian. A package built twice from the same commit is the same bytes.
 
 # The day of this version's entry of CHANGELOG.md (read by CMakeLists.txt) dates the packaged files
@@ -71,25 +71,25 @@ install(FILES ${readmes} DESTINATION ${doc_dir})
 # The README's sources, beside its picture, where its links find them.
 install(FILES docs/board.png docs/terminals.md docs/terminals.zh-CN.md DESTINATION ${doc_dir}/docs)
 # The RPMs hold the man page gzipped, without a name or time in it (dh_compress gzips the Debian
-# package's), and both the notices of the C library's start files linked in (cmake/notices.cmake).
-if(GOBOARD_RPM)
+# package's); both hold the notices of the C library's start files linked in (cmake/notices.cmake).
+if(GOBOARD_PACKAGE STREQUAL "rpm")
   add_custom_command(OUTPUT goboard.6.gz COMMAND gzip -9nkf goboard.6
                      DEPENDS ${PROJECT_BINARY_DIR}/goboard.6 VERBATIM)
   add_custom_target(man-page-gz ALL DEPENDS goboard.6.gz)
   install(FILES ${PROJECT_BINARY_DIR}/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()
-if(GOBOARD_PACKAGE STREQUAL "deb" OR GOBOARD_RPM)
+if(GOBOARD_PACKAGE MATCHES "^(deb|rpm)$")
   install(FILES ${notice_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(GOBOARD_PACKAGE STREQUAL "deb")
-  # dpkg-buildpackage gives the package's architecture, and takes the .deb's name from it.
+  # dpkg-buildpackage gives the package's architecture, which names the .deb.
   if("$ENV{DEB_HOST_ARCH}" STREQUAL "")
     message(FATAL_ERROR "GOBOARD_PACKAGE=deb is the build of packaging/debian/rules, which "
                         "dpkg-buildpackage runs (docs/PACKAGING.md)")
   endif()
   install(TARGETS goboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-elseif(GOBOARD_RPM)
+elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
   install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
@@ -106,7 +106,7 @@ endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-elseif(GOBOARD_RPM)
+elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   set(CPACK_GENERATOR RPM)
 else()
   set(CPACK_GENERATOR TGZ)
