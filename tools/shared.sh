@@ -141,7 +141,7 @@ debian_package() {
     cp -R "$source/packaging/debian" "$source/debian"
     cmake -D CHANGELOG="$source/CHANGELOG.md" -D VERSION="$(goboard_version "$source")" \
         -D MAINTAINER="$maintainer" -D OUTPUT="$source/debian/changelog" -P "$source/cmake/changelog.cmake"
-    [ "$arch" = "$(dpkg --print-architecture)" ] || cross=(-a "$arch" -Pcross,nocheck)
+    [ "$arch" = "$(dpkg --print-architecture)" ] || cross=(-a "$arch" -Pcross)
     (cd "$source" && dpkg-buildpackage -b -us -uc "${cross[@]}") &&
         ctest --test-dir "$source/debian/build" -L package --output-on-failure
 }
