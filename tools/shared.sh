@@ -134,8 +134,8 @@ debian_architectures() {
 # SOURCE's parent folder, built by dpkg-buildpackage from SOURCE with packaging/debian as debian/,
 # in the build tree SOURCE/build/deb-ARCH, whose tests labelled package check the .deb after. The
 # change log is made of CHANGELOG.md's entry, signed by GOBOARD_MAINTAINER (the environment's, else
-# packaging/publisher.txt's). Another architecture than this machine's is cross-built, and dh does
-# not run its build's tests; the package's run under qemu.
+# packaging/publisher.txt's). Another architecture than this machine's is cross-built with the
+# project's toolchain file, whose tests, the build's and the package's, run under qemu-user.
 debian_package() {
     local source=$1 arch=$2 maintainer cross=()
     maintainer=${GOBOARD_MAINTAINER:-$(sed -n 's/^GOBOARD_MAINTAINER=//p' "$source/packaging/publisher.txt")}
