@@ -257,8 +257,7 @@ echo "goboard-$version.buildinfo gives the package of each program that writes t
 
 # Each goboard.exe verifies with the CA alone, its timestamp too, and names the home page given.
 for zip in "$release"/goboard-"$version"-win*.zip; do
-    rm -rf "$keys/zip" && mkdir "$keys/zip"
-    (cd "$keys/zip" && cmake -E tar xf "$zip")
+    rm -rf "$keys/zip" && unpack_package "$zip" "$keys/zip"
     exe=$(echo "$keys"/zip/*/goboard.exe)
     osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$exe" >"$keys/verify.log" 2>&1 ||
         { cat "$keys/verify.log" >&2; fail "$(basename "$zip"): goboard.exe does not verify with the CA"; }
@@ -279,19 +278,17 @@ mkdir "$keys/unpacked"
 for package in "$release"/goboard?"$version"?*.{tar.gz,deb,rpm,zip}; do
     [[ $package != */goboard-$version.tar.gz ]] || continue
     into=$keys/unpacked/$(basename "$package")
-    mkdir "$into"
+    unpack_package "$package" "$into"
+    # And what a package says of itself beside its files: its control files, its header.
     case $package in
-    *.deb) dpkg-deb -R "$package" "$into" ;;
-    *.rpm)
-        (cd "$into" && rpm2cpio "$package" | cpio -idm --quiet)
-        rpm -qpi "$package" >"$into/header" 2>/dev/null
-        ;;
-    *) (cd "$into" && cmake -E tar xf "$package") ;;
+    *.deb) dpkg-deb -e "$package" "$into/DEBIAN" ;;
+    *.rpm) rpm -qpi "$package" >"$into/header" 2>/dev/null ;;
     esac
 done
 cp -R "$release/manifests" "$keys/unpacked/"
 cp "$release"/*.buildinfo "$release"/*.cdx.json "$keys/unpacked/" 2>/dev/null || true
-grep -E '^GOBOARD_[A-Z_]+=' packaging/publisher.txt | cut -d= -f2- >"$keys/defaults"
+publisher_facts . | cut -d= -f2- >"$keys/defaults"
+[ -s "$keys/defaults" ] || fail "packaging/publisher.txt gives no facts to look for"
 if grep -rlaF -f "$keys/defaults" "$keys/unpacked" "$keys"/zip/signature.der; then
     fail "the files above name packaging/publisher.txt's defaults"
 fi
@@ -347,10 +344,7 @@ user=$(mktemp -d)
 cp -R "$release" "$user/release"
 gpg --batch --verify "$user/release/goboard-$version.tar.gz.asc" "$user/release/goboard-$version.tar.gz"
 tar -xzf "$user/release/goboard-$version.tar.gz" -C "$user"
-mkdir "$user/no-git"
-for program in /usr/bin/*; do
-    [ "${program##*/}" = git ] || ln -s "$program" "$user/no-git/"
-done
+path_without "$user/no-git" git
 without_git=(env PATH="$user/no-git" TZ=CST-8)
 if unshare --mount --propagation private true 2>/dev/null; then
     # shellcheck disable=SC2016 # the inner shell's own arguments
@@ -491,8 +485,7 @@ tampered wrong-fingerprint "^  SHA256SUMS\\.asc +differs: made by the key $finge
 # SHA256SUMS made again and re-signed: its Authenticode digest is still the rebuilt one's, and the
 # missing signature must fail it.
 copy unsigned-program
-mkdir "$keys/unsigned-program"
-(cd "$keys/unsigned-program" && cmake -E tar xf "$user/unsigned-program/$win64")
+unpack_package "$user/unsigned-program/$win64" "$keys/unsigned-program"
 exe=$(echo "$keys"/unsigned-program/*/goboard.exe)
 osslsigncode remove-signature -in "$exe" -out "$keys/unsigned-program/goboard.exe" >/dev/null
 rezip "$user/unsigned-program/$win64" "$keys/unsigned-program/goboard.exe"
@@ -501,10 +494,7 @@ resign unsigned-program "$win64" "$win64.sha256"
 tampered unsigned-program "^  $(ere "$win64") +differs: its goboard\\.exe's Authenticode signature does not verify" \
     unsigned-program "$fingerprint"
 # cmake not here: it stops, naming it, before any verdict.
-mkdir "$user/no-cmake"
-for program in "$user"/no-git/*; do
-    case ${program##*/} in cmake | cpack | ctest) ;; *) ln -s "$(readlink "$program")" "$user/no-cmake/" ;; esac
-done
+path_without "$user/no-cmake" git cmake cpack ctest
 status=0
 (cd "$user" && env -u GNUPGHOME PATH="$user/no-cmake" LC_ALL=zh_CN.GBK \
     "goboard-$version/tools/verify-release" release "$fingerprint") >"$keys/no-cmake.log" 2>&1 || status=$?
@@ -518,8 +508,7 @@ unset LOCALE
 # goboard.exe changed (one byte of its DOS stub) and signed again with the release's certificate,
 # SHA256SUMS re-signed: the signature verifies, and what it covers is not what the source builds.
 copy program-changed
-mkdir "$keys/program-changed"
-(cd "$keys/program-changed" && cmake -E tar xf "$user/program-changed/$win64")
+unpack_package "$user/program-changed/$win64" "$keys/program-changed"
 exe=$(echo "$keys"/program-changed/*/goboard.exe)
 osslsigncode remove-signature -in "$exe" -out "$keys/program-changed/stripped.exe" >/dev/null
 python3 - "$keys/program-changed/stripped.exe" <<'PYTHON'
