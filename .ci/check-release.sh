@@ -21,8 +21,8 @@
 #     outside the clone, with git hidden, in another time zone, locale and umask than the release's:
 #     every package is rebuilt and the same, and every file has a line that passes it; then a table
 #     of tampered copies (a changed source, a stripped or a changed signed program, a missing, an
-#     extra or a changed file, a changed bill, a wrong fingerprint, no cmake), on each of which it
-#     must fail naming the file.
+#     extra or a changed file, a changed bill, a wrong fingerprint, a buildinfo's SOURCE_DATE_EPOCH
+#     moved a day or gone, no cmake), on each of which it must fail naming the file.
 # The keys, the certificate and the timestamp server go when it ends, however it ends.
 #
 #   .ci/check-release.sh DIR    (DIR: where the release is written, empty or absent)
@@ -481,6 +481,20 @@ tampered extra-file "^  README\\.txt +unlisted: SHA256SUMS does not list it" ext
 copy wrong-fingerprint
 tampered wrong-fingerprint "^  SHA256SUMS\\.asc +differs: made by the key $fingerprint, not 0123456789ABCDEF0123456789ABCDEF01234567 as given" \
     wrong-fingerprint 0123456789ABCDEF0123456789ABCDEF01234567
+# The buildinfo's SOURCE_DATE_EPOCH a day later, SHA256SUMS re-signed: the rebuild is dated by it,
+# so the tarball that it packs differs; a buildinfo without one stops the check before rebuilding.
+buildinfo=goboard-$version.buildinfo
+epoch=$(sed -n 's/^SOURCE_DATE_EPOCH: \([0-9][0-9]*\)$/\1/p' "$user/release/$buildinfo")
+[ -n "$epoch" ] || fail "$buildinfo gives no SOURCE_DATE_EPOCH"
+copy later-day
+sed -i "s/^SOURCE_DATE_EPOCH: .*/SOURCE_DATE_EPOCH: $((epoch + 86400))/" "$user/later-day/$buildinfo"
+resign later-day "$buildinfo"
+tampered later-day "^  $(ere "goboard-$version-Linux-x86_64.tar.gz") +differs: " \
+    --preset static later-day "$fingerprint"
+copy no-day
+sed -i '/^SOURCE_DATE_EPOCH: /d' "$user/no-day/$buildinfo"
+resign no-day "$buildinfo"
+tampered no-day "^  $(ere "$buildinfo") +differs: gives no SOURCE_DATE_EPOCH" no-day "$fingerprint"
 # goboard.exe of the win64 ZIP without its signature, put back into the ZIP, its .sha256 and
 # SHA256SUMS made again and re-signed: its Authenticode digest is still the rebuilt one's, and the
 # missing signature must fail it.
