@@ -7,7 +7,7 @@
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 find_program(DPKG_ARCHITECTURE dpkg-architecture)
 if(NOT DPKG_BUILDFLAGS OR NOT DPKG_ARCHITECTURE)
-  message(FATAL_ERROR "GOBOARD_DEBIAN and GOBOARD_RPM build the project's packages on Debian, with "
+  message(FATAL_ERROR "GOBOARD_PACKAGE=deb and rpm build the project's packages on Debian, with "
                       "the flags of dpkg-buildflags, which is not here (apt-get install dpkg-dev). "
                       "On Fedora, openSUSE or a build service, build the RPM from "
                       "packaging/goboard.spec, which takes the system's own flags.")

@@ -1,5 +1,5 @@
-# Install rules and packages: a ZIP for Windows, and for Linux a Debian package (GOBOARD_DEBIAN), an
-# RPM (GOBOARD_RPM) or a tarball. A package built twice from the same commit is the same bytes.
+# Install rules and packages: a ZIP for Windows, and for Linux a Debian package, an RPM or a tarball
+# (GOBOARD_PACKAGE). A package built twice from the same commit is the same bytes.
 
 # The day of this version's entry of CHANGELOG.md (read by CMakeLists.txt) dates the packaged files
 # and the archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the
@@ -70,19 +70,17 @@ install(FILES ${readmes} DESTINATION ${doc_dir})
 # The README's sources, beside its picture, where its links find them.
 install(FILES docs/board.png docs/terminals.md docs/terminals.zh-CN.md DESTINATION ${doc_dir}/docs)
 # The Debian packages and the RPMs hold the man page gzipped, without a name or time in it.
-if(GOBOARD_DEBIAN OR GOBOARD_RPM)
+if(GOBOARD_PACKAGE MATCHES "^(deb|rpm)$")
   add_custom_command(OUTPUT goboard.6.gz COMMAND gzip -9nkf goboard.6
                      DEPENDS ${PROJECT_BINARY_DIR}/goboard.6 VERBATIM)
   add_custom_target(man-page-gz ALL DEPENDS goboard.6.gz)
   install(FILES ${PROJECT_BINARY_DIR}/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   # The notices of the C library's start files linked in (cmake/notices.cmake).
-  if(GOBOARD_PACKAGE)
-    install(FILES ${notice_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  endif()
+  install(FILES ${notice_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-if(GOBOARD_DEBIAN)
+if(GOBOARD_PACKAGE STREQUAL "deb")
   include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
-elseif(GOBOARD_RPM)
+elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
   install(TARGETS goboard RUNTIME DESTINATION ${program_dir})
@@ -99,9 +97,9 @@ endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-elseif(GOBOARD_DEBIAN)
+elseif(GOBOARD_PACKAGE STREQUAL "deb")
   set(CPACK_GENERATOR DEB)
-elseif(GOBOARD_RPM)
+elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   set(CPACK_GENERATOR RPM)
 else()
   set(CPACK_GENERATOR TGZ)
@@ -172,7 +170,7 @@ else()
   set(cpack_environment "")
 endif()
 string(APPEND cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
-if(GOBOARD_DEBIAN)
+if(GOBOARD_PACKAGE STREQUAL "deb")
   # dpkg-shlibdeps, which CPack runs, looks for the libraries of the package's architecture.
   string(APPEND cpack_environment "set(ENV{DEB_HOST_ARCH} ${debian_architecture})\n")
 endif()

@@ -30,13 +30,11 @@ set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses
     "%doc ${rpm_doc}/README.md" "%doc ${rpm_doc}/README.zh-CN.md" "%doc ${rpm_doc}/docs/board.png"
     "%doc ${rpm_doc}/docs/terminals.md" "%doc ${rpm_doc}/docs/terminals.zh-CN.md"
     "%doc ${rpm_doc}/CHANGELOG.md")
-if(GOBOARD_PACKAGE)
-  # The LGPL's text, for the C library's start files, is a licence as LICENSE is.
-  install(FILES /usr/share/common-licenses/LGPL-2.1
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard)
-  list(APPEND CPACK_RPM_USER_FILELIST "%doc ${rpm_doc}/NOTICE" "%doc ${rpm_doc}/goboard.cdx.json"
-       "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LGPL-2.1")
-endif()
+# The LGPL's text, for the C library's start files, is a licence as LICENSE is.
+install(FILES /usr/share/common-licenses/LGPL-2.1
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard)
+list(APPEND CPACK_RPM_USER_FILELIST "%doc ${rpm_doc}/NOTICE" "%doc ${rpm_doc}/goboard.cdx.json"
+     "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/goboard/LGPL-2.1")
 # The directories that the package alone owns; the system's own (/usr/bin and the like) are left
 # out by CPack's defaults.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man6
@@ -50,13 +48,11 @@ file(CONFIGURE OUTPUT rpm/changelog CONTENT
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
 
 # The maintainer as the packager. Two builds give the same bytes: the build time and the files'
-# times from SOURCE_DATE_EPOCH, and no build host's name.
+# times from SOURCE_DATE_EPOCH, and no build host's name. The program is as CPack stripped it,
+# whose SHA-256 the bill of materials gives: rpmbuild's own pass over the files
+# (brp-strip-comment-note, which drops .comment) is left out.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _buildhost reproducible
 %define use_source_date_epoch_as_buildtime 1
-%define clamp_mtime_to_source_date_epoch 1")
-if(GOBOARD_PACKAGE)
-  # The program as CPack stripped it, whose SHA-256 the bill of materials gives: rpmbuild's own
-  # pass over the files (brp-strip-comment-note, which drops .comment) is left out.
-  string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define __os_install_post %{nil}")
-endif()
+%define clamp_mtime_to_source_date_epoch 1
+%define __os_install_post %{nil}")

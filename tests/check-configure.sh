@@ -51,30 +51,33 @@ want=".Dd $(LC_ALL=C date -u -d "$manual_day" '+%B %-d, %Y')"
 # The RPM's %changelog, signed on the entry's day; its build needs dpkg-buildflags. A snapshot has
 # no entry to make it of, and stops.
 if [ -z "$day" ]; then
-    cmake -S "$source" -B "$work/rpm" -D GOBOARD_RPM=ON >"$work/rpm.log" 2>&1 &&
-        fail "GOBOARD_RPM configured a version without its entry in CHANGELOG.md"
+    cmake -S "$source" -B "$work/rpm" -D GOBOARD_PACKAGE=rpm >"$work/rpm.log" 2>&1 &&
+        fail "GOBOARD_PACKAGE=rpm configured a version without its entry in CHANGELOG.md"
     grep -q "CHANGELOG.md: no entry for $version" "$work/rpm.log" ||
-        fail "GOBOARD_RPM without the entry: the configure does not say so: $(grep -A 2 Error "$work/rpm.log")"
+        fail "GOBOARD_PACKAGE=rpm without the entry: the configure does not say so: $(grep -A 2 Error "$work/rpm.log")"
 elif command -v dpkg-buildflags >/dev/null; then
-    cmake -S "$source" -B "$build" -D GOBOARD_RPM=ON >"$work/rpm.log" 2>&1 ||
-        { cat "$work/rpm.log" >&2; fail "GOBOARD_RPM: the configure failed"; }
+    cmake -S "$source" -B "$build" -D GOBOARD_PACKAGE=rpm >"$work/rpm.log" 2>&1 ||
+        { cat "$work/rpm.log" >&2; fail "GOBOARD_PACKAGE=rpm: the configure failed"; }
     want="* $(LC_ALL=C date -u -d "$day" '+%a %b %d %Y') "
     [[ $(head -n 1 "$build/rpm/changelog") == "$want"* ]] ||
         fail "SOURCE_DATE_EPOCH=0: the RPM's %changelog begins '$(head -n 1 "$build/rpm/changelog")'"
-    cmake -S "$source" -B "$build" -D GOBOARD_RPM=OFF >/dev/null
+    cmake -S "$source" -B "$build" -D GOBOARD_PACKAGE= >/dev/null
 else
     not_run+=("the RPM's %changelog: no dpkg-buildflags here, which its build needs")
 fi
 
-# Two package kinds at once.
-for options in "GOBOARD_DEBIAN GOBOARD_RPM" "GOBOARD_STATIC GOBOARD_DEBIAN" "GOBOARD_STATIC GOBOARD_RPM"; do
-    read -r first second <<<"$options"
-    cmake -S "$source" -B "$build" -D "$first=ON" -D "$second=ON" >"$work/kinds.log" 2>&1 &&
-        fail "$first and $second configured"
-    grep -q "$first and $second are both set" "$work/kinds.log" ||
-        fail "$first and $second: the configure does not name them: $(grep -A 2 Error "$work/kinds.log")"
-    cmake -S "$source" -B "$build" -D "$first=OFF" -D "$second=OFF" >/dev/null
-done
+# Settings that make no package: each stops the configure, saying why.
+while IFS='|' read -r setting message; do
+    name=kind-${setting%%=*}
+    cmake -S "$source" -B "$work/$name" -D "$setting" >"$work/$name.log" 2>&1 &&
+        fail "$setting configured"
+    grep -q "$message" "$work/$name.log" ||
+        fail "$setting: the configure does not say '$message': $(grep -A 2 Error "$work/$name.log")"
+done <<'END'
+GOBOARD_PACKAGE=debian|GOBOARD_PACKAGE is debian, not one of tarball, deb, rpm, zip, nor empty
+GOBOARD_PACKAGE=zip|a build for Windows makes a zip, a build
+GOBOARD_STATIC=ON|GOBOARD_STATIC is gone: GOBOARD_PACKAGE names the package to make
+END
 
 # The manual is dated from the entry: a new day in CHANGELOG.md, or a new entry in a snapshot's, is
 # its day after the next build.

@@ -19,7 +19,7 @@ copy() {
 configure() {
     local name=$1
     shift
-    env "$@" cmake -S "$work/$name" -B "$work/$name/build" -D GOBOARD_DEBIAN=ON \
+    env "$@" cmake -S "$work/$name" -B "$work/$name/build" -D GOBOARD_PACKAGE=deb \
         -D CMAKE_BUILD_TYPE=None >"$work/$name.log" 2>&1
 }
 

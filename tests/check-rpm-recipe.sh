@@ -7,7 +7,7 @@
 # %changelog and files. The recipe writes the publisher's facts as text: its URL, Source0 and the
 # signer of its %changelog are packaging/publisher.txt's, and where the build was given others
 # (GOBOARD_HOMEPAGE, GOBOARD_RELEASES_URL, GOBOARD_MAINTAINER, as tools/release gives them) the
-# recipe is built with them put in, as a publisher of a fork would edit it. Last, GOBOARD_RPM on a
+# recipe is built with them put in, as a publisher of a fork would edit it. Last, GOBOARD_PACKAGE=rpm on a
 # machine without dpkg-buildflags stops at the configure and points to the recipe.
 #
 #   check-rpm-recipe.sh VERSION RPMLINT_SETTINGS PACKAGE    (PACKAGE: the RPM that cpack made)
@@ -119,13 +119,13 @@ for query in "--queryformat=$facts" --list; do
 done
 rm -f "$package.query"
 
-# GOBOARD_RPM where there is no dpkg-buildflags: a PATH that holds every program here but dpkg's.
+# GOBOARD_PACKAGE=rpm where there is no dpkg-buildflags: a PATH that holds every program here but dpkg's.
 path_without "$work/no-dpkg" 'dpkg*'
-PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/configure" -D GOBOARD_RPM=ON \
+PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/configure" -D GOBOARD_PACKAGE=rpm \
     -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1 &&
-    fail "GOBOARD_RPM configured without dpkg-buildflags"
+    fail "GOBOARD_PACKAGE=rpm configured without dpkg-buildflags"
 grep -q 'packaging/goboard.spec' "$work/configure.log" ||
-    fail "GOBOARD_RPM without dpkg-buildflags: the configure does not point to the recipe:" \
+    fail "GOBOARD_PACKAGE=rpm without dpkg-buildflags: the configure does not point to the recipe:" \
         "$(grep -A3 'Error' "$work/configure.log")"
 
 [ "${package_checked:-}" != no ] || skip "the RPM of $recipe: the package check could not run whole (above)"
