@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A goboard with one fault, which the test scripts must catch (tests/CMakeLists.txt runs them on
-# it and expects them to fail). PICTURE is the right picture, board.gbk.
+# it and expects them to fail). PICTURE is the right picture, board.gbk; or, with any-picture, the
+# picture to write as goboard would.
 #
 #   broken-goboard.sh FAULT PICTURE
 set -uo pipefail # not -e: the writes of the faults that fail to write fail on purpose
@@ -26,6 +27,10 @@ unnamed-message) # the write fails, and the message leaves out the program's nam
 status-0-on-error) # the write fails, and the message is right but the status 0
     cat "$picture" 2>/dev/null
     echo "$message" >&2
+    ;;
+any-picture) # no fault: PICTURE, and a failed write reported as goboard reports it
+    exec 3>&1
+    error=$(LC_ALL=C cat "$picture" 2>&1 >&3) || { echo "goboard: write error: ${error##*: }" >&2; exit 1; }
     ;;
 *)
     echo "broken-goboard.sh: no such fault: $1" >&2

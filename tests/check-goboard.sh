@@ -1,42 +1,46 @@
 #!/usr/bin/env bash
-# Runs goboard as its user meets it and checks its standard output, standard error and status.
+# Runs goboard as its user meets it and checks its standard output, standard error and status, in
+# one CASE, which tests/README.md lists with the fault it catches.
 #
-#   check-goboard.sh CASE COMMAND...
+#   check-goboard.sh [--crlf] [--fixture=PICTURE] CASE COMMAND...
 #
-# COMMAND runs goboard, behind a launcher such as wine or valgrind if one is used; for the linkage
-# case it is the objdump or dumpbin to use followed by the program file, for version-resource the
-# exiftool and the windres to use followed by the program file, and for empty-root the program
-# file. A tool that is not there (an empty name, CMake's NAME-NOTFOUND, a missing strace and the
-# like) skips the case with status 77, and the case says why.
-# GOBOARD_FIXTURE names the expected picture with LF line ends; GOBOARD_LINE_END=crlf expects every
-# LF written as CR LF, on standard output and standard error alike. GOBOARD_LINKAGE=static expects
-# a program that loads nothing at all. GOBOARD_VERSION is the project's version and GOBOARD_LICENSE
-# the licence file, whose copyright line the version resource carries; GOBOARD_DESCRIPTION is its
-# English description. GOBOARD_SYSTEM is the system the program is built for, Linux or Windows, and
-# GOBOARD_EMULATOR the emulator that runs
-# it here, if any (wine, qemu-aarch64). GOBOARD_SOURCE_DIR is the top of the source tree, whose
-# READMEs show the picture as text. GOBOARD_CANNOT_RUN, if set, says why the program cannot run
-# here at all.
+# COMMAND runs goboard, behind a launcher such as valgrind or an emulator (wine, qemu-aarch64) if
+# one is used; the cases that trace the program with strace, and empty-root, take the program file
+# alone. PICTURE is the picture expected, with LF line ends: board.gbk beside this script unless
+# given. With --crlf every LF is expected as CR LF, on standard output and standard error alike, as
+# a Windows program writes them. A tool that is not there (a missing strace and the like) skips
+# the case with status 77, and the case says why.
 set -u # not -e or pipefail: the cases run commands meant to fail and count the failures; grep -q may end a pipe early
 source "$(dirname "$0")/common.sh"
 
+tests=$(dirname "$0")
+line_end=lf fixture=$tests/board.gbk
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --crlf) line_end=crlf ;;
+    --fixture=*) fixture=${1#--fixture=} ;;
+    *)
+        fail "no such option: $1"
+        exit 1
+        ;;
+    esac
+    shift
+done
 case_name=$1
 shift
 goboard=("$@")
-
-# A program cross-built for another system or processor, with no emulator to run it here: only the
-# cases that read its headers can check it.
-case $case_name in
-linkage | version-resource) ;;
-*) [ -z "${GOBOARD_CANNOT_RUN:-}" ] || skip "$GOBOARD_CANNOT_RUN" ;;
+# The emulator that COMMAND runs the program under, if any, which sees the program's system calls
+# and files in its place.
+emulator=
+case ${goboard[0]##*/} in
+wine* | qemu-*) emulator=${goboard[0]##*/} ;;
 esac
 
 # needs_strace: the case traces the program's Linux system calls, which only a native Linux
 # program run directly makes.
 needs_strace() {
-    [ "${GOBOARD_SYSTEM:-Linux}" = Linux ] || skip "strace traces Linux system calls, not Windows ones"
-    [ -z "${GOBOARD_EMULATOR:-}" ] ||
-        skip "strace would trace the system calls of $GOBOARD_EMULATOR, not the program's"
+    [ "$(head -c 2 "${goboard[0]}")" != MZ ] || skip "strace traces Linux system calls, not Windows ones"
+    [ -z "$emulator" ] || skip "strace would trace the system calls of $emulator, not the program's"
     command -v strace >/dev/null || skip "no strace here"
     # A build container may forbid ptrace(2): strace is there but cannot trace.
     strace -o /dev/null true 2>"$work/strace-err" ||
@@ -45,7 +49,7 @@ needs_strace() {
 
 # with_line_ends: copies standard input to standard output with the program's line ends.
 with_line_ends() {
-    if [ "${GOBOARD_LINE_END:-lf}" = crlf ]; then
+    if [ "$line_end" = crlf ]; then
         command -v perl >/dev/null || skip "no perl here to give the expected picture CR LF line ends"
         perl -pe 's/\n/\r\n/'
     else
@@ -54,9 +58,9 @@ with_line_ends() {
 }
 
 expected=$work/expected
-with_line_ends <"$GOBOARD_FIXTURE" >"$expected"
+with_line_ends <"$fixture" >"$expected"
 line_end_note=
-[ "${GOBOARD_LINE_END:-lf}" = crlf ] && line_end_note=" with CR LF line ends"
+[ "$line_end" = crlf ] && line_end_note=" with CR LF line ends"
 
 # expect_board LABEL STATUS: the last run wrote the picture to $work/out, nothing to $work/err,
 # and exited 0.
@@ -65,7 +69,7 @@ expect_board() {
     [ "$status" -eq 0 ] || fail "$label: exit status $status, expected 0"
     [ -s "$work/err" ] && fail "$label: wrote to standard error: $(head -c 300 "$work/err")"
     if ! cmp -s "$expected" "$work/out"; then
-        fail "$label: output differs from $GOBOARD_FIXTURE${line_end_note}" \
+        fail "$label: output differs from $fixture${line_end_note}" \
             "($(wc -c <"$work/out") bytes, expected $(wc -c <"$expected")):" \
             "$(LC_ALL=C cmp "$expected" "$work/out" 2>&1 | sed -e 's/^.* differ: /first difference at /' \
                 -e "s|^cmp: EOF on $work/out after|the output ends after|" \
@@ -111,7 +115,7 @@ board)
     # Nor does the environment change anything: none at all, a UTF-8 locale, and a GBK one where
     # this system has one. Under Wine the environment keeps what Wine itself needs.
     keep=()
-    case ${GOBOARD_EMULATOR:-} in
+    case $emulator in
     wine*) keep=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all) ;;
     esac
     gbk_locale=$(locale -a 2>/dev/null | grep -i -m 1 -E '\.(gbk|gb18030)$')
@@ -128,7 +132,7 @@ readme-picture)
     "${goboard[@]}" >"$work/out" 2>"$work/err"
     expect_board "the picture for the READMEs" $?
     { iconv -f GBK -t UTF-8 <"$work/out" | tr -d '\r' && echo; } >"$work/picture"
-    for readme in "$GOBOARD_SOURCE_DIR"/README.md "$GOBOARD_SOURCE_DIR"/README.zh-CN.md; do
+    for readme in "$tests"/../README.md "$tests"/../README.zh-CN.md; do
         awk '/^```/ { if (inside) exit; inside = 1; next } inside' "$readme" | tr -d '\r' \
             >"$work/readme-picture"
         diff -U 1 --label "the program's picture" --label "${readme##*/}" "$work/picture" \
@@ -174,9 +178,9 @@ last-write)
     # its C runtime makes the last write (Wine's makes it inside fclose, where its failure is not
     # reported).
     command -v prlimit >/dev/null || skip "no prlimit here to limit the size of a file"
-    limit=$(($(wc -c <"$GOBOARD_FIXTURE") - 1))
+    limit=$(($(wc -c <"$fixture") - 1))
     keeper=
-    case ${GOBOARD_EMULATOR:-} in
+    case $emulator in
     wine*)
         # A program that finds no wineserver accepting starts one, which would have the limit too
         # and crash on its first file over the limit ("wineserver crashed, please enable
@@ -270,136 +274,10 @@ one-write)
     writes=$(grep -c '^write(1,' "$work/trace")
     [ "$writes" -eq 1 ] || fail "stdout a pipe: $writes writes, expected 1"
     ;;
-linkage)
-    # The program must start on a bare system: it may load the system's C library and nothing else,
-    # and a static one not even that. Nor may it import what reads the environment or the locale,
-    # which would make its output depend on them.
-    reader=${goboard[0]} program=${goboard[1]}
-    # A missing tool may come as an empty name or as CMake's NAME-NOTFOUND.
-    command -v "$reader" >/dev/null ||
-        skip "no objdump or dumpbin here to read the program's imports (given '$reader')"
-    case $(basename "$reader") in
-    dumpbin*)
-        # Its list of DLLs stands between these two headings. A dash, not a slash, starts the
-        # option: Git's bash would take /dependents for a path.
-        LC_ALL=C "$reader" -nologo -dependents "$program" >"$work/headers" ||
-            fail "linkage: $reader could not read $program"
-        sed -n '/has the following dependencies/,/Summary/s/^ *\([^ ]*\.[Dd][Ll][Ll]\)\r*$/\1/p' \
-            "$work/headers" >"$work/libraries"
-        # Each DLL's functions, a hint and a name to a line.
-        LC_ALL=C "$reader" -nologo -imports "$program" | tr -d '\r' |
-            sed -n -E 's/^ +[0-9A-Fa-f]+ +([A-Za-z_][A-Za-z0-9_@?$]*)$/\1/p' >"$work/imports"
-        ;;
-    *)
-        LC_ALL=C "$reader" -p "$program" >"$work/headers" || fail "linkage: $reader could not read $program"
-        sed -n -E 's/^[[:space:]]*(NEEDED|DLL Name:)[[:space:]]*//p' "$work/headers" >"$work/libraries"
-        if [ "$(head -c 2 "$program")" = MZ ]; then
-            # Each DLL's functions, below its name: binutils' objdump gives an address, a hint and a
-            # name to a line, LLVM's a hint and a name.
-            function_line='^[[:space:]]+([0-9a-f]+[[:space:]]+)?[0-9]+[[:space:]]+([A-Za-z_][A-Za-z0-9_@?$]*)$'
-            sed -n -E "/DLL Name:/,/^[[:space:]]*\$/s/$function_line/\\2/p" "$work/headers" >"$work/imports"
-        else
-            LC_ALL=C "$reader" -T "$program" | awk '/\*UND\*/ { print $NF }' >"$work/imports"
-        fi
-        ;;
-    esac
-    if [ "${GOBOARD_LINKAGE:-dynamic}" = static ]; then
-        grep -q '^ *INTERP ' "$work/headers" && fail "linkage: $program names an interpreter"
-        allowed='^$'
-    elif [ "$(head -c 2 "$program")" = MZ ]; then
-        # A Windows program, however the reader names its format. KERNEL32 and the C runtime,
-        # msvcrt or the UCRT, ship with every Windows.
-        allowed='^(kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-[a-z0-9-]+\.dll)$'
-    else
-        allowed='^libc\.so\.6$'
-        # Another C library (musl's libc.so) has its own names, which this case does not know.
-        other=$(grep -v -x -F libc.so.6 "$work/libraries" | grep -m 1 -E '^(libc\.|ld-musl)')
-        grep -q -x -F libc.so.6 "$work/libraries" || [ -z "$other" ] ||
-            skip "$program loads $other, a C library other than glibc's, whose names this case does not know"
-    fi
-    [ -s "$work/libraries" ] || [ "$allowed" = '^$' ] ||
-        fail "linkage: found no libraries in the headers of $program"
-    while read -r library; do
-        echo "$library" | tr '[:upper:]' '[:lower:]' | grep -Eq "$allowed" ||
-            fail "linkage: $program loads $library"
-    done <"$work/libraries"
-    # getenv and its kin, setlocale and what takes a locale from the environment, and the
-    # environment itself. Not localeconv, which MinGW-w64's printf calls, nor the start-up code's
-    # own __getmainargs and __initenv: they read the C locale that a program starts in, or hand it
-    # an environment that it need not read.
-    reads_environment='^(_?_?(secure_)?getenv(_s)?|_wgetenv(_s)?|_w?dupenv_s|_?w?setlocale'
-    reads_environment+='|_w?create_locale|nl_langinfo(_l)?|newlocale|uselocale'
-    reads_environment+='|GetEnvironmentVariable[AW]?|ExpandEnvironmentStrings[AW]?'
-    reads_environment+='|_?_?environ|_wenviron|__p__w?environ)$'
-    runtimes_own='^$'
-    if [ "$(head -c 2 "$program")" = MZ ]; then
-        # A 32-bit Windows program (its PE header's machine 0x14c, i386) has setlocale from
-        # MinGW-w64's C runtime, whose ___lc_codepage_func for 32-bit msvcrt calls it to learn the
-        # current code page (libmsvcrt.a's lc_locale_func.o, as ld -y shows).
-        pe=$(od -An -tu4 -j 60 -N 4 "$program" | tr -d ' ')
-        [ "$(od -An -tx2 -j $((pe + 4)) -N 2 "$program" | tr -d ' ')" = 014c ] && runtimes_own='^setlocale$'
-    fi
-    if [ "${GOBOARD_LINKAGE:-dynamic}" = dynamic ]; then
-        [ -s "$work/imports" ] || fail "linkage: found no imported functions in $program"
-        while read -r function; do
-            fail "linkage: $program imports $function, which reads the environment or the locale"
-        done < <(grep -E "$reads_environment" "$work/imports" | grep -Ev "$runtimes_own")
-    fi
-    ;;
-version-resource)
-    # What Explorer's Properties show of goboard.exe: its name, version and copyright, read by
-    # exiftool, which shows the first language's block; and both blocks, U.S. English and Simplified
-    # Chinese with its description in Chinese, read by windres.
-    exiftool=${goboard[0]} windres=${goboard[1]} program=${goboard[2]}
-    command -v "$exiftool" >/dev/null || exiftool=
-    [[ $(basename "$windres") == *windres* ]] && command -v "$windres" >/dev/null || windres=
-    [ -n "$exiftool$windres" ] || skip "neither exiftool nor windres here to read the version" \
-        "resource (given '${goboard[0]}' and '${goboard[1]}')"
-    if [ -n "$exiftool" ]; then
-        copyright=$(copyright_line "$GOBOARD_LICENSE")
-        cat >"$work/want" <<EOF
-FileVersionNumber: $GOBOARD_VERSION.0
-ProductVersionNumber: $GOBOARD_VERSION.0
-FileVersion: $GOBOARD_VERSION
-ProductVersion: $GOBOARD_VERSION
-OriginalFileName: goboard.exe
-ProductName: goboard
-LegalCopyright: $copyright
-EOF
-        LC_ALL=C "$exiftool" -S -FileVersionNumber -ProductVersionNumber -FileVersion -ProductVersion \
-            -OriginalFileName -ProductName -LegalCopyright "$program" >"$work/got" ||
-            fail "version-resource: $exiftool could not read $program"
-        diff "$work/want" "$work/got" >&2 || fail "version-resource: not the expected version resource"
-        LC_ALL=C "$exiftool" -S -FileDescription "$program" | grep -q '^FileDescription: .' ||
-            fail "version-resource: no FileDescription"
-    else
-        echo "no exiftool here: the version resource is read by windres alone"
-    fi
-    if [ -n "$windres" ]; then
-        LC_ALL=C "$windres" -i "$program" -O rc >"$work/rc" || fail "version-resource: $windres could not read $program"
-        # A resource string's UTF-16 escapes, decoded.
-        decode() { perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr hex $1/ge'; }
-        # description BLOCK: the FileDescription of the language block BLOCK.
-        description() {
-            sed -n "/BLOCK \"$1\"/,/END/s/^ *VALUE \"FileDescription\", L*\"\(.*\)\"$/\1/p" "$work/rc" |
-                decode
-        }
-        grep -q 'VALUE "Translation", 0x409, 1200, 0x804, 1200$' "$work/rc" ||
-            fail "version-resource: the translations are not U.S. English and Simplified Chinese"
-        [ "$(description 040904B0)" = "$GOBOARD_DESCRIPTION" ] ||
-            fail "version-resource: the English description is '$(description 040904B0)'"
-        # Written out here, not taken from the build, which encodes it for the resource.
-        want='以 GBK 文本输出一张围棋棋盘'
-        [ "$(description 080404B0)" = "$want" ] ||
-            fail "version-resource: the Chinese description is '$(description 080404B0)', not '$want'"
-    else
-        echo "no windres here: the Simplified Chinese block is not read"
-    fi
-    ;;
 empty-root)
     # A static program runs where there is nothing else at all: a root that holds only the program.
     program=${goboard[0]}
-    [ -z "${GOBOARD_EMULATOR:-}" ] || skip "an empty root holds no $GOBOARD_EMULATOR to run the program"
+    [ -z "$emulator" ] || skip "an empty root holds no $emulator to run the program"
     mkdir "$work/root" && cp "$program" "$work/root/goboard"
     if [ "$(id -u)" -eq 0 ]; then
         chroot "$work/root" /goboard >"$work/out" 2>"$work/err"

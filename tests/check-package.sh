@@ -9,10 +9,17 @@
 # be checked here is said at the end, and the script skips (77) unless a check failed.
 #
 #   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
+#   check-package.sh BUILD_DIR VERSION    (the packages of VERSION that cpack made in BUILD_DIR)
 set -u # not -e or pipefail: each check counts its failure and the next one runs; grep -q may end a pipe early
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
-export GOBOARD_FIXTURE=$tests/board.gbk WINEDEBUG=-all
+export WINEDEBUG=-all
+
+if [ -d "${1:-}" ]; then
+    built=("$1"/goboard?"$2"?*.sha256)
+    [ -f "${built[0]}" ] || { echo "no package of $2 in $1: make it with cpack first" >&2; exit 1; }
+    set -- "${built[@]%.sha256}"
+fi
 
 # A Wine prefix of its own unless the caller has one ready (and its wineserver running); its first
 # start takes a few seconds. Its own prefix's wineserver runs until the script ends.
@@ -154,7 +161,7 @@ for package in "$@"; do
         # Read by binutils' objdump and by LLVM's where it is, which names the format otherwise.
         for reader in objdump llvm-objdump; do
             command -v $reader >/dev/null || { not_run+=("$name: no $reader here to read $program"); continue; }
-            bash "$tests/check-goboard.sh" linkage $reader "$contents/$program" ||
+            bash "$tests/check-linkage.sh" $reader "$contents/$program" ||
                 fail "$name: $program loads more than system DLLs, says $reader"
         done
         loader=$(cmake -D WINE_PROCESSOR=$processor -P "$tests/../cmake/wine-loader.cmake")
@@ -166,8 +173,7 @@ for package in "$@"; do
         [ -z "${own_wine_server:-}" ] || start_wine_server || fail "$name: no wineserver to run it"
         own_wine_server=
         run=("$loader" "$contents/$program")
-        GOBOARD_EMULATOR=$(basename "$loader")
-        export GOBOARD_LINE_END=crlf GOBOARD_EMULATOR
+        line_end=(--crlf)
     else
         # The package's name says which processor the program is for; the arm64 one runs under
         # qemu-user, the Debian package's with Debian's C library for arm64 (libc6:arm64).
@@ -178,11 +184,11 @@ for package in "$@"; do
         run=(${emulator:+"$emulator"} "$contents/$program")
         LC_ALL=C readelf -h "$contents/$program" | grep -q "^ *Machine: .*$machine\$" ||
             fail "$name: $program is not for $machine"
-        export GOBOARD_LINE_END=lf GOBOARD_EMULATOR=$emulator
+        line_end=()
     fi
     # A case that cannot run here says why and is left out (status 77).
     for case in board dev-full last-write; do
-        bash "$tests/check-goboard.sh" $case "${run[@]}"
+        bash "$tests/check-goboard.sh" "${line_end[@]}" $case "${run[@]}"
         case $? in
         0) echo "$name: $program passes the $case case" ;;
         77) not_run+=("$name: the $case case (above)") ;;
@@ -192,7 +198,7 @@ for package in "$@"; do
     # The tarball is for any Linux: its program needs no C library, nor anything else. An empty
     # root holds no qemu to run an arm64 one.
     if [ "$kind" = tarball ]; then
-        GOBOARD_LINKAGE=static bash "$tests/check-goboard.sh" linkage objdump "$contents/$program" ||
+        bash "$tests/check-linkage.sh" --static objdump "$contents/$program" ||
             fail "$name: $program is not static"
         if [ "$machine" = X86-64 ]; then
             bash "$tests/check-goboard.sh" empty-root "$contents/$program"
