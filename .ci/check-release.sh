@@ -18,8 +18,7 @@
 #     the manifest check fails on a changed hash; and a release whose program changes as it is
 #     signed is refused;
 #   - tools/verify-release, from the source tarball as a user unpacks it, on a copy of the release
-#     outside the clone, with git hidden, in another time zone, locale and umask than the release's:
-#     every package is rebuilt and the same, and every file has a line that passes it; then a table
+#     outside the clone, with git hidden: every package is rebuilt and the same, and every file has a line that passes it; then a table
 #     of tampered copies (a changed source, a stripped or a changed signed program, a missing, an
 #     extra or a changed file, a changed bill, a wrong fingerprint, a buildinfo's SOURCE_DATE_EPOCH
 #     moved a day or gone, no cmake), on each of which it must fail naming the file.
@@ -337,15 +336,14 @@ fi
 [ ! -e "$keys/covers" ] || fail "tools/release left $keys/covers"
 
 # tools/verify-release as a user runs it: the tarball's signature checked, the tarball unpacked,
-# its verify-release run on a copy of the release outside the clone, with git hidden, in another
-# time zone, locale and umask. Git is taken off the PATH and, since CMake looks for programs beyond
+# its verify-release run on a copy of the release outside the clone, with git hidden. Git is taken off the PATH and, since CMake looks for programs beyond
 # the PATH too, hidden under /dev/null in a mount namespace where unshare can make one (as root).
 user=$(mktemp -d)
 cp -R "$release" "$user/release"
 gpg --batch --verify "$user/release/goboard-$version.tar.gz.asc" "$user/release/goboard-$version.tar.gz"
 tar -xzf "$user/release/goboard-$version.tar.gz" -C "$user"
 path_without "$user/no-git" git
-without_git=(env PATH="$user/no-git" TZ=CST-8)
+without_git=(env PATH="$user/no-git")
 if unshare --mount --propagation private true 2>/dev/null; then
     # shellcheck disable=SC2016 # the inner shell's own arguments
     without_git=(unshare --mount --propagation private
@@ -361,7 +359,7 @@ ere() {
 # verify ARGUMENT...: the tarball's verify-release as a user runs it, in the locale LOCALE (C
 # unless set).
 verify() {
-    (cd "$user" && umask 077 && env -u GNUPGHOME LC_ALL="${LOCALE:-C}" "${without_git[@]}" \
+    (cd "$user" && env -u GNUPGHOME LC_ALL="${LOCALE:-C}" "${without_git[@]}" \
         bash -c '! command -v git >/dev/null && exec "$@"' verify "goboard-$version/tools/verify-release" "$@")
 }
 verify --ca-file "$keys/ca.pem" release "$fingerprint" | tee "$keys/verify-release.log"

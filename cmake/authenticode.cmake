@@ -1,19 +1,19 @@
 # Run by CPack before it packs a ZIP, after package-modes.cmake. Given a code-signing certificate
-# as tools/release gives it (cpack -D GOBOARD_AUTHENTICODE_PKCS12=FILE
+# as tools/release configures the build with it (-D GOBOARD_AUTHENTICODE_PKCS12=FILE
 # -D GOBOARD_AUTHENTICODE_PASSWORD_FILE=FILE, and optionally
 # -D GOBOARD_AUTHENTICODE_TIMESTAMP_URL=URL), it signs goboard.exe with Authenticode (SHA-256) as
 # the ZIP will hold it: CPack has stripped it by now, and a signature made before the strip would
 # not survive it. Its signing time is SOURCE_DATE_EPOCH's (the day of the version's change-log entry),
 # so that signing twice with one certificate and key gives the same bytes. Without a certificate it
 # does nothing.
-if(DEFINED CPACK_PACKAGE_FILES OR NOT DEFINED GOBOARD_AUTHENTICODE_PKCS12)
+if(DEFINED CPACK_PACKAGE_FILES OR NOT CPACK_GOBOARD_AUTHENTICODE_PKCS12)
   return()
 endif()
-set(sign osslsigncode sign -pkcs12 ${GOBOARD_AUTHENTICODE_PKCS12}
-    -readpass ${GOBOARD_AUTHENTICODE_PASSWORD_FILE} -h sha256
+set(sign osslsigncode sign -pkcs12 ${CPACK_GOBOARD_AUTHENTICODE_PKCS12}
+    -readpass ${CPACK_GOBOARD_AUTHENTICODE_PASSWORD_FILE} -h sha256
     -n ${CPACK_PACKAGE_NAME} -i ${CPACK_GOBOARD_HOMEPAGE} -time $ENV{SOURCE_DATE_EPOCH})
-if(GOBOARD_AUTHENTICODE_TIMESTAMP_URL)
-  list(APPEND sign -ts ${GOBOARD_AUTHENTICODE_TIMESTAMP_URL})
+if(CPACK_GOBOARD_AUTHENTICODE_TIMESTAMP_URL)
+  list(APPEND sign -ts ${CPACK_GOBOARD_AUTHENTICODE_TIMESTAMP_URL})
 endif()
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_DIRECTORY}/*.exe")
 if(NOT programs)

@@ -141,10 +141,13 @@ set(CPACK_STRIP_FILES ON)
 # The same modes at any umask.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
 if(WIN32)
-  # goboard.exe signed as it is packed, when tools/release gives CPack a certificate; the
-  # signature names the home page.
+  # goboard.exe signed as it is packed, when tools/release configures the build with a certificate
+  # (cmake/authenticode.cmake); the signature names the home page.
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
   set(CPACK_GOBOARD_HOMEPAGE ${GOBOARD_HOMEPAGE})
+  foreach(setting IN ITEMS PKCS12 PASSWORD_FILE TIMESTAMP_URL)
+    set(CPACK_GOBOARD_AUTHENTICODE_${setting} "${GOBOARD_AUTHENTICODE_${setting}}")
+  endforeach()
 endif()
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
 if(GOBOARD_PACKAGE AND NOT MSVC)
