@@ -14,8 +14,10 @@ import zipfile
 
 def sort_tarball(path):
     with tarfile.open(path, encoding='utf-8') as old:
+        # A folder's name as tar lists it, ending in "/", like a ZIP's.
         members = [(member, old.extractfile(member).read() if member.isfile() else None)
-                   for member in sorted(old.getmembers(), key=lambda member: member.name)]
+                   for member in sorted(old.getmembers(),
+                                        key=lambda member: member.name + '/' * member.isdir())]
     tar = io.BytesIO()
     with tarfile.open(fileobj=tar, mode='w', format=tarfile.PAX_FORMAT, encoding='utf-8') as new:
         for member, data in members:
