@@ -2,13 +2,38 @@
 # of materials, CycloneDX 1.6 JSON, of what the package's program is made of. Before CPack packs,
 # goboard.cdx.json goes into the staging tree beside the README: goboard (its version, licence and
 # the SHA-256 of the program as packed, stripped and signed), each library linked into it, from
-# linked-libraries.cmake (cmake/linked-code.cmake), and apart from those, as external components,
+# linked-libraries.json (cmake/linked-code.cmake), and apart from those, as external components,
 # what the program needs of the system at run time, as the program says it. After,
 # <package file>.cdx.json beside each package adds the package's own SHA-256.
 #
 # Every field comes from the build, so the same build gives the same bytes: the time is
 # SOURCE_DATE_EPOCH's, and the serial number a name-based UUID of the rest.
-include(${CPACK_GOBOARD_LINKED_LIBRARIES})
+
+# The libraries linked in and the shared libraries loaded, as the build read them from the link map.
+file(READ ${CPACK_GOBOARD_LINKED_LIBRARIES} linked)
+string(JSON distro GET "${linked}" distro)
+set(linked_libraries)
+string(JSON count LENGTH "${linked}" libraries)
+set(index 0)
+while(index LESS count)
+  string(JSON library GET "${linked}" libraries ${index} name)
+  list(APPEND linked_libraries ${library})
+  foreach(fact IN ITEMS package version arch source_version upstream_version count licence notice)
+    string(JSON ${library}_${fact} GET "${linked}" libraries ${index} ${fact})
+  endforeach()
+  math(EXPR index "${index} + 1")
+endwhile()
+set(loaded_packages)
+string(JSON count LENGTH "${linked}" loaded)
+set(index 0)
+while(index LESS count)
+  string(JSON package GET "${linked}" loaded ${index} package)
+  list(APPEND loaded_packages ${package})
+  foreach(fact IN ITEMS soname version arch source source_version)
+    string(JSON ${package}_${fact} GET "${linked}" loaded ${index} ${fact})
+  endforeach()
+  math(EXPR index "${index} + 1")
+endwhile()
 
 # json_string(VARIABLE TEXT): TEXT as a JSON string.
 function(json_string variable text)

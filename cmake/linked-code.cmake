@@ -1,17 +1,21 @@
 # Run after goboard's link (cmake -P): reads its link map member by member against
-# cmake/linked-code.tsv and writes, into OUTPUT_DIR,
-#   - NOTICE: the notices that the linked members' rows name, each from cmake/notices/NAME.in;
-#   - linked-libraries.cmake: each library linked in, by the Debian package that it came from, and
-#     the shared libraries that the program loads, for its bill of materials (cmake/bom.cmake).
-# A member that the table does not list stops the build, naming it.
+# cmake/linked-code.tsv and writes, into OUTPUT_DIR, what the package's NOTICE (cmake/notices.cmake),
+# its bill of materials (cmake/bom.cmake), the checks and tools/release read of what is linked in:
+#   - linked-members.tsv: a row for each archive member and object file linked in, with the columns
+#     that its first line names: the member (the file's real path, then the member in brackets),
+#     the sources, licence and notices of its row of the table, the Debian source package and
+#     version of the file, its binary package, version and architecture, and the source package and
+#     version whose code it is (GCC's own for a cross or wrapper build of GCC's runtime);
+#   - linked-libraries.json: each library linked in, by the Debian source package that it came
+#     from, with its members' count, their licences joined into one expression and whether a notice
+#     names it; the shared libraries that the program loads, by their packages; the distribution.
+# A member that the table does not list stops the build, naming it. Only this script asks dpkg
+# which package holds a file.
 #
-#   cmake -D MAP=goboard.map -D TABLE=linked-code.tsv -D NOTICES=DIR -D FACTS=FILE
-#         -D COMPILER=PATH -D OUTPUT_DIR=DIR -P linked-code.cmake
+#   cmake -D MAP=goboard.map -D TABLE=linked-code.tsv -D COMPILER=PATH -D OUTPUT_DIR=DIR
+#         -P linked-code.cmake
 # COMPILER is the one that linked, whose own version names GCC's runtime in the bill.
-# FACTS sets what the notices name besides the libraries: the version, the releases' address, the
-# program's path in the package, the preset to relink with, where the LGPL's text is.
 cmake_minimum_required(VERSION 3.25)
-include(${FACTS})
 
 # The table: an exact key's row by key, and the keys with a * as regular expressions.
 file(STRINGS ${TABLE} table_lines REGEX "^[^#]")
@@ -86,16 +90,24 @@ function(package_of prefix path)
   set(${prefix}_arch ${arch} PARENT_SCOPE)
   set(${prefix}_source ${source} PARENT_SCOPE)
   set(${prefix}_source_version ${source_version} PARENT_SCOPE)
-  # The GCC that a cross or wrapper build of GCC's runtime is built from, by its upstream version.
-  set(${prefix}_gcc_version "" PARENT_SCOPE)
-  if(built_using MATCHES "(^|, )gcc-[0-9]+ \\(= ([0-9.]+)-")
-    set(${prefix}_gcc_version ${CMAKE_MATCH_2} PARENT_SCOPE)
+  # The code of a cross or wrapper build of GCC is GCC's, of the gcc-N source that it names.
+  set(code "${source};${source_version}")
+  if(source MATCHES "^gcc-" AND NOT source MATCHES "^gcc-[0-9]+$")
+    string(REGEX MATCHALL "(^|, )gcc-[0-9]+ \\(= [^)]+\\)" gcc "${built_using}")
+    list(LENGTH gcc gcc_count)
+    if(NOT gcc_count EQUAL 1)
+      message(FATAL_ERROR "${path}: ${name} is built from ${source}, and its Built-Using names no "
+                          "one GCC source (${built_using})")
+    endif()
+    string(REGEX REPLACE "^(, )?(gcc-[0-9]+) \\(= ([^)]+)\\)$" "\\2;\\3" code "${gcc}")
   endif()
+  set(${prefix}_code "${code}" PARENT_SCOPE)
 endfunction()
 
 set(unknown)
 set(libraries)
-set(notices)
+string(CONCAT listing "# member\tsources\tlicence\tnotices\tsource package\tsource version\tpackage\tversion\t"
+                     "architecture\tcode source\tcode version\n")
 foreach(item IN LISTS items)
   string(STRIP "${item}" item)
   string(REGEX REPLACE "^LOAD " "" item "${item}")
@@ -131,22 +143,26 @@ foreach(item IN LISTS items)
   endif()
   # The library, by the Debian source package of the file that it came from.
   string(MAKE_C_IDENTIFIER "${file}" file_id)
-  if(NOT DEFINED source_of_${file_id})
+  if(NOT DEFINED owner_of_${file_id})
     package_of(f "${file}")
+    list(JOIN f_code "\t" code)
+    set(owner_of_${file_id} "${f_source}\t${f_source_version}\t${f_package}\t${f_version}\t${f_arch}\t${code}")
     set(source_of_${file_id} ${f_source})
     if(NOT f_source IN_LIST libraries)
       list(APPEND libraries ${f_source})
-      foreach(fact IN ITEMS package version arch source_version gcc_version)
+      foreach(fact IN ITEMS package version arch source_version code)
         set(${f_source}_${fact} ${f_${fact}})
       endforeach()
       set(${f_source}_licences)
       set(${f_source}_count 0)
+      set(${f_source}_notice false)
     endif()
   endif()
   set(library ${source_of_${file_id}})
   list(GET row_${row} 2 source)
   list(GET row_${row} 3 licence)
   list(GET row_${row} 4 row_notices)
+  string(APPEND listing "${file}${member}\t${source}\t${licence}\t${row_notices}\t${owner_of_${file_id}}\n")
   math(EXPR ${library}_count "${${library}_count} + 1")
   # The row's licence, an expression of terms joined by AND, term by term.
   string(REPLACE " AND " ";" terms "${licence}")
@@ -156,17 +172,7 @@ foreach(item IN LISTS items)
     endif()
   endforeach()
   if(NOT row_notices STREQUAL "-")
-    string(REPLACE "," ";" row_notices "${row_notices}")
-    foreach(notice IN LISTS row_notices)
-      if(NOT notice IN_LIST notices)
-        list(APPEND notices ${notice})
-        set(notice_${notice}_library ${library})
-        set(notice_${notice}_sources)
-      endif()
-      if(NOT source IN_LIST notice_${notice}_sources)
-        list(APPEND notice_${notice}_sources "${source}")
-      endif()
-    endforeach()
+    set(${library}_notice true)
   endif()
 endforeach()
 if(unknown)
@@ -174,32 +180,8 @@ if(unknown)
   message(FATAL_ERROR "goboard links these, which ${TABLE} does not list with their library, "
                       "licence and notice:\n  ${unknown}")
 endif()
+file(WRITE ${OUTPUT_DIR}/linked-members.tsv "${listing}")
 
-# NOTICE: a heading, then each notice in the table's order, its library's facts filled in.
-set(notice_text "goboard ${PROJECT_VERSION} for ${system}: the libraries linked into ${program}\n")
-set(written)
-foreach(line IN LISTS table_lines)
-  string(REGEX REPLACE ".*\t" "" row_notices "${line}")
-  string(REPLACE "," ";" row_notices "${row_notices}")
-  foreach(notice IN LISTS row_notices)
-    if(notice IN_LIST notices AND NOT notice IN_LIST written)
-      list(APPEND written ${notice})
-      set(library ${notice_${notice}_library})
-      set(package ${${library}_package})
-      set(package_version ${${library}_version})
-      set(source_package ${library})
-      set(source_version ${${library}_source_version})
-      set(count ${${library}_count}) # all its members, as the bill of materials counts them
-      list(SORT notice_${notice}_sources)
-      list(JOIN notice_${notice}_sources "\n  " sources)
-      set(sources "  ${sources}") # one to a line, indented
-      file(READ ${NOTICES}/${notice}.in template)
-      string(CONFIGURE "${template}" paragraph @ONLY)
-      string(APPEND notice_text "\n${paragraph}")
-    endif()
-  endforeach()
-endforeach()
-file(WRITE ${OUTPUT_DIR}/NOTICE "${notice_text}")
 # The libraries for the bill of materials, each with its licences joined into one expression. The
 # package URLs name the distribution as os-release does (debian-12).
 file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID)=")
@@ -220,7 +202,8 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${COMPILER} -dumpfullversion
                 OUTPUT_VARIABLE compiler_version OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-set(facts "set(linked_libraries ${libraries})\nset(distro ${distro_id}-${distro_version})\n")
+set(facts "{\"distro\": \"${distro_id}-${distro_version}\", \"libraries\": [], \"loaded\": []}")
+set(index 0)
 foreach(library IN LISTS libraries)
   list(SORT ${library}_licences)
   set(expression "")
@@ -235,31 +218,28 @@ foreach(library IN LISTS libraries)
       string(APPEND expression " AND ${licence}")
     endif()
   endforeach()
-  set(has_notice NO)
-  foreach(notice IN LISTS notices)
-    if(notice_${notice}_library STREQUAL library)
-      set(has_notice YES)
-    endif()
-  endforeach()
-  set(${library}_upstream_version "${${library}_source_version}")
+  set(upstream_version "${${library}_source_version}")
   if(library MATCHES "^gcc-")
     # -dumpfullversion of Debian's MinGW-w64 compilers says 12-posix: then GCC's that it is built of.
-    set(${library}_upstream_version "${compiler_version}")
+    set(upstream_version "${compiler_version}")
     if(NOT compiler_version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
-      set(${library}_upstream_version "${${library}_gcc_version}")
+      list(GET ${library}_code 1 code_version)
+      string(REGEX REPLACE "-[^-]*$" "" upstream_version "${code_version}")
     endif()
-    if(NOT ${library}_upstream_version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    if(NOT upstream_version MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
       message(FATAL_ERROR "${COMPILER}: no GCC version of the form N.N.N for ${library}: "
                           "-dumpfullversion says ${compiler_version}")
     endif()
   endif()
-  foreach(fact IN ITEMS package version arch source_version upstream_version count)
-    string(APPEND facts "set(${library}_${fact} \"${${library}_${fact}}\")\n")
-  endforeach()
-  string(APPEND facts "set(${library}_licence \"${expression}\")\nset(${library}_notice ${has_notice})\n")
+  string(JSON facts SET "${facts}" libraries ${index} "{\"name\": \"${library}\",
+    \"package\": \"${${library}_package}\", \"version\": \"${${library}_version}\",
+    \"arch\": \"${${library}_arch}\", \"source_version\": \"${${library}_source_version}\",
+    \"upstream_version\": \"${upstream_version}\", \"count\": ${${library}_count},
+    \"licence\": \"${expression}\", \"notice\": ${${library}_notice}}")
+  math(EXPR index "${index} + 1")
 endforeach()
 # The shared libraries that the program loads, by the files that the link read.
-set(loaded_packages)
+set(index 0)
 foreach(library IN LISTS loaded)
   string(STRIP "${library}" library)
   string(REGEX MATCH "\nLOAD (/[^\n]*/${library})\n" load "${map}")
@@ -268,11 +248,9 @@ foreach(library IN LISTS loaded)
   endif()
   file(REAL_PATH "${CMAKE_MATCH_1}" path)
   package_of(l "${path}")
-  list(APPEND loaded_packages ${l_package})
-  string(APPEND facts "set(${l_package}_soname \"${library}\")\n")
-  foreach(fact IN ITEMS version arch source source_version)
-    string(APPEND facts "set(${l_package}_${fact} \"${l_${fact}}\")\n")
-  endforeach()
+  string(JSON facts SET "${facts}" loaded ${index} "{\"package\": \"${l_package}\",
+    \"soname\": \"${library}\", \"version\": \"${l_version}\", \"arch\": \"${l_arch}\",
+    \"source\": \"${l_source}\", \"source_version\": \"${l_source_version}\"}")
+  math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND facts "set(loaded_packages ${loaded_packages})\n")
-file(WRITE ${OUTPUT_DIR}/linked-libraries.cmake "${facts}")
+file(WRITE ${OUTPUT_DIR}/linked-libraries.json "${facts}\n")

@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
 """Reads the licence of each library member that goboard links from that member's own source.
 
-    check-licences.py MAP TABLE NOTICE [BOM]
+    check-licences.py LISTING NOTICE [BOM]
 
-For each archive member and object file that MAP (goboard's link map) names, the Debian package
-that holds it gives the source package and version it was built from (its Built-Using entry where
-it is a cross or wrapper build of another source); that source, as Debian's archive has it, is
-fetched with apt and unpacked into $GOBOARD_LINKED_SOURCES (default ~/.cache/goboard/linked-sources).
-The member's source files are those its debug information names, else those TABLE's row names;
-Debian's licensecheck reads each, and this script adds the exceptions that licensecheck does not
-name. The licences so read must be those of the member's row in TABLE, and NOTICE must reproduce
-what each licence asks a binary to carry: a BSD licence's own text as the file has it, the ZPL's
-as the MinGW-w64 runtime's COPYING file has it. A member without a row, a licence this script
-does not know, or a source file that is not in the source fails. BOM's licence expression of each
-library must join exactly the licences read from its members' sources. Exits 77, saying why, where the
-sources cannot be had here.
+LISTING is the build's reading of goboard's link map (linked-members.tsv, which
+cmake/linked-code.cmake writes): each archive member and object file linked in, with its row of
+cmake/linked-code.tsv and the Debian source package and version whose code it is (GCC's own for a
+cross or wrapper build of GCC's runtime). That source, as Debian's archive has it, is fetched with
+apt and unpacked into $GOBOARD_LINKED_SOURCES (default ~/.cache/goboard/linked-sources). The
+member's source files are those its debug information names, else those its row names; Debian's
+licensecheck reads each, and this script adds the exceptions that licensecheck does not name. The
+licences so read must be those of the member's row, and NOTICE must reproduce what each licence
+asks a binary to carry: a BSD licence's own text as the file has it, the ZPL's as the MinGW-w64
+runtime's COPYING file has it. A licence this script does not know, or a source file that is not
+in the source fails. BOM's licence expression of each library must join exactly the licences read
+from its members' sources. Exits 77, saying why, where the sources cannot be had here.
 """
 import glob
 import os
@@ -72,75 +72,20 @@ def words(text):
     return ' '.join(text.split())
 
 
-def table_rows(table):
-    exact, patterns = {}, []
-    with open(table) as f:
+def linked_members(listing):
+    """Each member of LISTING: (path, member in brackets or '', its columns)."""
+    members = []
+    with open(listing) as f:
         for line in f:
-            if line.startswith('#') or not line.strip():
+            if line.startswith('#'):
                 continue
             fields = line.rstrip('\n').split('\t')
-            if len(fields) != 5:
-                fail(f'{table}: not 5 tab-separated fields: {line.strip()}')
+            match = re.match(r'^(/[^(]+)(\(.*\))?$', fields[0])
+            if len(fields) != 11 or not match:
+                fail(f'{listing}: not a member and its 10 columns: {line.strip()}')
                 continue
-            if '*' in fields[0]:
-                pattern = '^' + '.*'.join(map(re.escape, fields[0].split('*'))) + '$'
-                patterns.append((re.compile(pattern), fields))
-            else:
-                exact[fields[0]] = fields
-    return exact, patterns
-
-
-def row_of(rows, path, member):
-    exact, patterns = rows
-    parts = path.split('/')
-    for key in (f'{parts[-2]}/{parts[-1]}{member}', f'{parts[-1]}{member}'):
-        if key in exact:
-            return exact[key]
-        for pattern, fields in patterns:
-            if pattern.match(key):
-                return fields
-    return None
-
-
-def linked_items(map_path):
-    with open(map_path, encoding='utf-8', errors='replace') as f:
-        text = f.read()
-    if '\nLinker script and memory map' not in text:
-        fail(f'{map_path}: no "Linker script and memory map": not a link map in the C locale')
-        return []
-    members_part, script = text.split('\nLinker script and memory map', 1)
-    items = re.findall(r'^(/[^ \t\n(]+)(\([^ \t\n)]+\))', members_part, re.M)
-    items += [(path, '') for path in re.findall(r'^LOAD (/\S+\.o)$', script, re.M)]
-    return list(dict.fromkeys(items))
-
-
-def package_of(path):
-    """The binary package that holds path, and the source (name, version) to read for it."""
-    for candidate in (path, re.sub(r'^/usr(/lib)', r'\1', path)):
-        try:
-            owner = run('dpkg-query', '--search', candidate, stderr=subprocess.DEVNULL)
-            break
-        except subprocess.CalledProcessError:
-            owner = None
-    if not owner:
-        return None
-    match = re.match(r'^([^:, ]+)(:[a-z0-9]+)?[,:]', owner)
-    if not match:
-        return None
-    package = match[1] + (match[2] or '')
-    source, version, built_using = run(
-        'dpkg-query', '--show', '--showformat=${source:Package}\t${source:Version}\t${Built-Using}',
-        package).split('\t')
-    # A cross or wrapper build of GCC holds GCC's code, built from the gcc-N source it names.
-    library = source
-    if source.startswith('gcc-') and not re.match(r'^gcc-\d+$', source):
-        gcc = re.findall(r'(gcc-\d+) \(= ([^)]+)\)', built_using)
-        if len(gcc) != 1:
-            fail(f'{path}: {package} is built from {source}, and its Built-Using names no one '
-                 f'GCC source ({built_using})')
-            return None
-        source, version = gcc[0]
-    return package, source, version, library
+            members.append((match[1], match[2] or '', fields))
+    return members
 
 
 def apt_options(work):
@@ -288,12 +233,12 @@ def comment_blocks(path):
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
-        print('usage: check-licences.py MAP TABLE NOTICE [BOM]', file=sys.stderr)
+    if len(sys.argv) not in (3, 4):
+        print('usage: check-licences.py LISTING NOTICE [BOM]', file=sys.stderr)
         return 2
-    map_path, table, notice_path = sys.argv[1:4]
-    bom_path = sys.argv[4] if len(sys.argv) == 5 else None
-    for tool in ('licensecheck', 'dpkg-query', 'dpkg-source', 'apt-get', 'ar'):
+    listing, notice_path = sys.argv[1:3]
+    bom_path = sys.argv[3] if len(sys.argv) == 4 else None
+    for tool in ('licensecheck', 'dpkg-source', 'apt-get', 'ar'):
         if not shutil.which(tool):
             skip(f'no {tool} here to read the linked libraries\' sources with')
     cache = os.environ.get('GOBOARD_LINKED_SOURCES') or os.path.expanduser(
@@ -301,41 +246,30 @@ def main():
     os.makedirs(cache, exist_ok=True)
     with open(notice_path) as f:
         notice = words(f.read())
-    rows = table_rows(table)
-    items = linked_items(map_path)
+    items = linked_members(listing)
     if not items and not problems:
-        fail(f'{map_path}: names no library member or object file')
+        fail(f'{listing}: names no library member or object file')
     apt = [None, None]
-    seen = {}
     checked = 0
     members = []
     try:
-        for path, member in items:
-            real = os.path.realpath(path)
-            name = f'{real}{member}'
-            row = row_of(rows, real, member)
-            if row is None:
-                fail(f'{name}: linked in, and {table} does not list it')
-                continue
-            owner = seen.get(real) or package_of(real)
-            seen[real] = owner
-            if owner is None:
-                fail(f'{name}: no Debian package holds it, or none names its source')
-                continue
-            package, source, version, library = owner
+        for path, member, fields in items:
+            name = f'{path}{member}'
+            row_sources, licence, library, source, version = (fields[1], fields[2], fields[4],
+                                                              fields[9], fields[10])
             folder = unpacked_source(cache, source, version, apt)
             if folder is None:
                 continue
-            files = debug_sources(real, member)
+            files = debug_sources(path, member)
             if files:
-                listed = set(row[2].split())
-                if not set(files) <= listed and not row[2].startswith('import stubs'):
+                listed = set(row_sources.split())
+                if not set(files) <= listed and not row_sources.startswith('import stubs'):
                     fail(f'{name}: its debug information names {" ".join(files)}, and its row '
-                         f'{row[2]}')
-            elif row[2] == '-' or row[2].startswith('import stubs'):
+                         f'{row_sources}')
+            elif row_sources == '-' or row_sources.startswith('import stubs'):
                 files = []
             else:
-                files = row[2].split()
+                files = row_sources.split()
             if not files:
                 fail(f'{name}: neither its debug information nor its row names its source')
                 continue
@@ -345,10 +279,10 @@ def main():
                     paths.append(os.path.join(folder, relative))
                 else:
                     fail(f'{name}: {relative} is not in the source of {source} {version}')
-            members.append((name, row, files, paths, folder, source, library))
+            members.append((name, licence, files, paths, folder, source, library))
         found_by_path = licensecheck(sorted({p for m in members for p in m[3]}), cache)
         by_library = {}
-        for name, row, files, paths, folder, source, library in members:
+        for name, licence_said, files, paths, folder, source, library in members:
             found = set()
             for source_file in paths:
                 relative = os.path.relpath(source_file, folder)
@@ -366,10 +300,10 @@ def main():
                             if block not in notice:
                                 fail(f'{name}: {relative} is under {licence}, and {notice_path} '
                                      f'does not reproduce its notice ("{block[:60]}...")')
-            said = {term.strip('()') for term in row[3].split(' AND ')}
+            said = {term.strip('()') for term in licence_said.split(' AND ')}
             if found != said:
                 fail(f'{name}: {", ".join(files)} of {os.path.basename(folder)} carries '
-                     f'{" AND ".join(sorted(found))}; {table} says {row[3]}')
+                     f'{" AND ".join(sorted(found))}; its row of {listing} says {licence_said}')
             for licence in found:
                 if licence == 'ZPL-2.1':
                     copying = os.path.join(folder, 'COPYING.MinGW-w64-runtime',
@@ -402,8 +336,8 @@ def main():
                      f'sources carry {" AND ".join(sorted(found))}')
     if problems:
         return 1
-    print(f'{map_path}: the licences of the {checked} files linked in, read from their sources, '
-          f'are those of {os.path.basename(table)}, and {os.path.basename(notice_path)} holds '
+    print(f'{listing}: the licences of the {checked} files linked in, read from their sources, '
+          f'are those of their rows, and {os.path.basename(notice_path)} holds '
           'their notices')
     return 0
 

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# Holds a package to what its program links in: reads the program's link map member by member
-# against the table (cmake/linked-code.tsv) and fails on a member that the table does not list;
-# then the package's NOTICE must hold the text of every notice that the linked members' rows name,
-# and name each such library by the Debian source package and version that dpkg-query says its
-# files came from, count as many of its files as the map does, and say where the LGPL's text is
-# where it is; and its bill of materials, goboard.cdx.json, and the one beside the package
-# (tests/check-bom.py) must name each library linked in as the map and dpkg-query give it, what
-# the package needs at run time, and the program's and the package's SHA-256.
+# Holds a package to what its program links in: the build's reading of its link map
+# (linked-members.tsv, from cmake/linked-code.cmake) must list every archive member and object
+# file that the map names, each with a row of the table (cmake/linked-code.tsv); then the
+# package's NOTICE must hold the text of every notice that the linked members' rows name, and name
+# each such library by the Debian source package and version that its files came from, count as
+# many of its files as the map does, and say where the LGPL's text is where it is; and its bill of
+# materials, goboard.cdx.json, and the one beside the package (tests/check-bom.py) must name each
+# library linked in as the listing gives it, what the package needs at run time, and the program's
+# and the package's SHA-256.
 #
-#   check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS
+#   check-notices.sh PACKAGE MAP LISTING TABLE NOTICES SCHEMAS
 #     PACKAGE: the .tar.gz, .deb, .rpm or .zip, or a folder that holds one unpacked
+#     LISTING: the build's linked-members.tsv
 #     NOTICES: the folder of the notices' templates (cmake/notices)
 #     SCHEMAS: CycloneDX 1.6's schemas. The check skips (77), after the rest, where they,
 #              python3-jsonschema, node or the CycloneDX library (GOBOARD_CYCLONEDX_LIBRARY, the
 #              node_modules of npm ci in a copy of tests/cyclonedx) are absent
 set -euo pipefail
-[ $# -eq 5 ] || { echo "usage: check-notices.sh PACKAGE MAP TABLE NOTICES SCHEMAS" >&2; exit 2; }
-package=$(realpath "$1") map=$2 table=$3 notices=$4
+[ $# -eq 6 ] || { echo "usage: check-notices.sh PACKAGE MAP LISTING TABLE NOTICES SCHEMAS" >&2; exit 2; }
+package=$(realpath "$1") map=$2 listing=$3 table=$4 notices=$5
 # A release built from an unpacked source tarball names the schemas beside its clone.
-schemas=${GOBOARD_CYCLONEDX_SCHEMAS:-$5}
+schemas=${GOBOARD_CYCLONEDX_SCHEMAS:-$6}
 tests=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
 source "$tests/common.sh"
@@ -39,71 +41,46 @@ notice=$(find "$contents" -name NOTICE -type f | head -n 1)
 bom=$(find "$contents" -name goboard.cdx.json -type f | head -n 1)
 [ -n "$notice" ] || fail "$name: no NOTICE"
 
-# Each file that the link took part of: an archive's member as PATH(MEMBER), from the map's first
-# part, or an object file loaded whole. The program's own objects have relative paths.
-awk '/^Linker script and memory map/ { script = 1 }
-     !script && match($0, /^\/[^ \t(]+\([^ \t)]+\)/) { print substr($0, 1, RLENGTH) }
-     script && /^LOAD \/.*\.o$/ { print $2 }' "$map" >"$work/linked"
-[ -s "$work/linked" ] || fail "$map: names no library member or object file"
 # The map is goboard's own link's, not another program's of the build that wrote over it.
 objects=$(sed -n 's|^LOAD \(CMakeFiles/[^/]*\.dir\)/.*|\1|p' "$map" | sort -u)
 [ "$objects" = CMakeFiles/goboard.dir ] ||
     fail "$map: not goboard's link map: it loads the objects of ${objects:-no target}"
-
-# Each linked file by its real path, and the Debian source package and version that it came from.
-declare -A real_of source_of
-while IFS= read -r item; do
+# Each file that the link took part of, read here from the map itself: an archive's member as
+# PATH(MEMBER) at the start of a line of the map's first part, or an object file loaded whole. The
+# program's own objects have relative paths. The listing must name each by its real path.
+{
+    sed -n '/^Linker script and memory map/q; s|^\(/[^ \t(]*([^ \t)]*)\).*|\1|p' "$map"
+    sed -n 's|^LOAD \(/.*\.o\)$|\1|p' "$map"
+} | while IFS= read -r item; do
     path=${item%%(*}
-    if [ -z "${real_of[$path]:-}" ]; then
-        real=$(realpath -m "$path")
-        real_of[$path]=$real
-        owner=$(LC_ALL=C dpkg-query --search "$real" 2>/dev/null | sed -n '1s/: .*//p' | sed 's/, .*//')
-        if [ -n "$owner" ]; then
-            source_of[$path]=$(LC_ALL=C dpkg-query --show \
-                --showformat='${source:Package}\t${source:Version}\t${Package}\t${Version}\t${Architecture}' \
-                "$owner")
-        else
-            source_of[$path]=-
-            fail "$name: no Debian package holds $real"
-        fi
-    fi
-    printf '%s\t%s\n' "${real_of[$path]}${item#"$path"}" "${source_of[$path]}"
-done <"$work/linked" >"$work/owned"
-
-# Each linked file's row: the longest key that matches its path's end (its folder and name, or its
-# name), a * in a key standing for any text.
-awk -F '\t' -v OFS='\t' '
-    FNR == NR && /^#/ { next }
-    FNR == NR && $1 ~ /\*/ {
-        pattern = $1; gsub(/[][.()+^$]/, "\\\\&", pattern); gsub(/\*/, ".*", pattern)
-        patterns[++n] = "^" pattern "$"; pattern_notices[n] = $5; next }
-    FNR == NR { exact[$1] = $5; next }
-    {
-        count = split($1, parts, "/")
-        keys[1] = parts[count - 1] "/" parts[count]; keys[2] = parts[count]
-        row = ""
-        for (k = 1; k <= 2 && row == ""; k++) {
-            if (keys[k] in exact) { row = exact[keys[k]]; break }
-            for (i = 1; i <= n; i++) if (keys[k] ~ patterns[i]) { row = pattern_notices[i]; break }
-        }
-        if (row == "") print $1 > "/dev/stderr"
-        else print $2, $3, row
-    }' "$table" "$work/owned" >"$work/rows" 2>"$work/unlisted"
+    echo "$(realpath -m "$path")${item#"$path"}"
+done | LC_ALL=C sort >"$work/linked"
+[ -s "$work/linked" ] || fail "$map: names no library member or object file"
+grep -v '^#' "$listing" >"$work/listed" || true
+cut -f 1 "$work/listed" | LC_ALL=C sort >"$work/listed-members"
 while IFS= read -r item; do
-    fail "$name: its program links $item, which $table does not list"
-done <"$work/unlisted"
+    fail "$name: its program links $item, which $listing does not list"
+done < <(LC_ALL=C comm -23 "$work/linked" "$work/listed-members")
+while IFS= read -r item; do
+    fail "$listing lists $item, which $map does not name"
+done < <(LC_ALL=C comm -13 "$work/linked" "$work/listed-members")
+# Each member's sources, licence and notices: a row of the table.
+grep -v '^#' "$table" | cut -f 3-5 | LC_ALL=C sort -u >"$work/rows"
+while IFS= read -r row; do
+    fail "$listing gives a member the sources, licence and notices '$row', which no row of $table gives"
+done < <(cut -f 2-4 "$work/listed" | LC_ALL=C sort -u | LC_ALL=C comm -23 - "$work/rows")
 
-# Each notice that a row names: its template's lines without a fact filled in are in NOTICE, and
-# NOTICE names its library's source package at the version that the link took it from ("built
-# from Debian's SOURCE VERSION.").
-if [ -n "$notice" ] && [ -s "$work/rows" ]; then
+# Each notice that a member's row names: its template's lines without a fact filled in are in
+# NOTICE, and NOTICE names its library's source package at the version that the link took it from
+# ("built from Debian's SOURCE VERSION.").
+if [ -n "$notice" ] && [ -s "$work/listed" ]; then
     tr -s ' \n' ' ' <"$notice" >"$work/notice-text"
-    while IFS=$'\t' read -r source version row_notices; do
+    while IFS=$'\t' read -r _ _ _ row_notices source version _; do
         [ "$row_notices" = - ] && continue
         for key in ${row_notices//,/ }; do
             echo "$key $source $version"
         done
-    done <"$work/rows" | sort -u >"$work/needed"
+    done <"$work/listed" | sort -u >"$work/needed"
     while read -r key source version; do
         [ -f "$notices/$key.in" ] || { fail "$table names the notice $key, not in $notices"; continue; }
         while IFS= read -r line; do
@@ -141,7 +118,7 @@ fi
 
 # The bill of materials, in the package and beside it.
 # Each library with the number of files that the link took of it, which NOTICE and the bill count.
-cut -f 2- "$work/owned" | sort | uniq -c | sed 's/^ *//' >"$work/libraries"
+cut -f 5-9 "$work/listed" | sort | uniq -c | sed 's/^ *//' >"$work/libraries"
 while read -r count source _; do
     said=$(tr -s ' \n' ' ' <"$notice" | { grep -o "($source), [0-9]* of its object files" || true; })
     [ -z "$said" ] || [ "$said" = "($source), $count of its object files" ] ||
