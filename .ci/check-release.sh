@@ -556,5 +556,5 @@ copy deb-changed
 deb=goboard_${version}_amd64.deb
 flip "$user/deb-changed/$deb" 1000
 resign deb-changed "$deb"
-tampered deb-changed "^  $deb +differs" --preset debian deb-changed "$fingerprint"
+tampered deb-changed "^  $deb +differs" --preset deb-amd64 deb-changed "$fingerprint"
 rm -rf "$user"

@@ -8,6 +8,24 @@
 #
 # Every field comes from the build, so the same build gives the same bytes: the time is
 # SOURCE_DATE_EPOCH's, and the serial number a name-based UUID of the rest.
+#
+# Run by packaging/debian/rules for the Debian package, with the build's CPack settings, in the
+# same two steps: after dh_strip into the package's tree, and after dh_builddeb beside the .deb:
+#   cmake -D BUILD=<build tree> -D STAGING=<package tree> -P cmake/bom.cmake
+#   cmake -D BUILD=<build tree> -D PACKAGE=<.deb> -P cmake/bom.cmake
+set(runner CPack)
+if(DEFINED BUILD)
+  include(${BUILD}/CPackConfig.cmake)
+  set(runner packaging/debian/rules)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_TOPLEVEL_DIRECTORY ${BUILD})
+  if(DEFINED PACKAGE)
+    set(CPACK_PACKAGE_FILES ${PACKAGE})
+    get_filename_component(CPACK_PACKAGE_DIRECTORY ${PACKAGE} DIRECTORY)
+  else()
+    set(CPACK_TEMPORARY_DIRECTORY ${STAGING})
+  endif()
+endif()
 
 # The libraries linked in and the shared libraries loaded, as the build read them from the link map.
 file(READ ${CPACK_GOBOARD_LINKED_LIBRARIES} linked)
@@ -106,7 +124,7 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
   json_string(cmake_version "${CMAKE_VERSION}")
   string(JSON bom SET "${bom}" metadata tools "{\"components\": [{\"type\": \"application\",
     \"name\": \"CMake\", \"version\": ${cmake_version},
-    \"description\": \"goboard's cmake/bom.cmake, run by CPack\"}]}")
+    \"description\": \"goboard's cmake/bom.cmake, run by ${runner}\"}]}")
   string(JSON bom SET "${bom}" metadata supplier "{\"name\": ${supplier},
     \"contact\": [{\"name\": ${supplier}, \"email\": ${supplier_email}}]}")
   purl_version(own_version "${CPACK_PACKAGE_VERSION}")

@@ -118,3 +118,21 @@ function(time_at out epoch format)
   endif()
   set(${out} "${time}" PARENT_SCOPE)
 endfunction()
+
+# cmake -D CHANGELOG=FILE -D VERSION=VERSION -D MAINTAINER="NAME <ADDRESS>" -D OUTPUT=FILE
+#       -P cmake/changelog.cmake
+# writes OUTPUT, the Debian change log of VERSION, which dpkg-buildpackage reads as debian/changelog:
+# the entry's items as its changes, signed by MAINTAINER on the entry's day, which dates the package.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  foreach(setting IN ITEMS CHANGELOG VERSION MAINTAINER OUTPUT)
+    if("${${setting}}" STREQUAL "")
+      message(FATAL_ERROR "cmake/changelog.cmake: no -D ${setting}=...")
+    endif()
+  endforeach()
+  read_changelog_entry(${CHANGELOG} ${VERSION})
+  string(REPLACE "\n  " "\n    " changes "${release_items}")
+  string(REGEX REPLACE "(^|\n)- " "\\1  * " changes "${changes}")
+  time_at(signed ${release_epoch} "%a, %d %b %Y %H:%M:%S +0000")
+  file(WRITE ${OUTPUT}
+       "goboard (${VERSION}) unstable; urgency=medium\n\n${changes}\n\n -- ${MAINTAINER}  ${signed}\n")
+endif()

@@ -1,5 +1,5 @@
-# The flags of a Debian package build, for the Debian packages and the RPMs alike, which are built
-# on Debian: every hardening feature (PIE, fortified functions, stack protector, full RELRO with
+# The flags of a Debian package build, for the RPMs, which are built on Debian (dh gives the Debian
+# packages the same): every hardening feature (PIE, fortified functions, stack protector, full RELRO with
 # immediate binding) as dpkg-buildflags gives them for the architecture that the compiler builds
 # for. Sets debian_architecture, that architecture's Debian name (amd64, arm64).
 
@@ -7,7 +7,7 @@
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 find_program(DPKG_ARCHITECTURE dpkg-architecture)
 if(NOT DPKG_BUILDFLAGS OR NOT DPKG_ARCHITECTURE)
-  message(FATAL_ERROR "GOBOARD_PACKAGE=deb and rpm build the project's packages on Debian, with "
+  message(FATAL_ERROR "GOBOARD_PACKAGE=rpm builds the project's RPMs on Debian, with "
                       "the flags of dpkg-buildflags, which is not here (apt-get install dpkg-dev). "
                       "On Fedora, openSUSE or a build service, build the RPM from "
                       "packaging/goboard.spec, which takes the system's own flags.")

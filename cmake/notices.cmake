@@ -90,15 +90,19 @@ else()
     set(notice_program bin/goboard)
   endif()
 endif()
-# The preset that builds this package, for the notice's relinking steps.
+# The preset that builds this package, for the notice's relinking steps. The Debian package has none
+# (dpkg-buildpackage builds it): its program is relinked by a plain build for its processor, which
+# the arm64 tarball's preset is with GOBOARD_PACKAGE=OFF.
 if(GOBOARD_PACKAGE STREQUAL "deb")
-  set(notice_preset debian)
+  set(notice_preset default)
 elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   set(notice_preset rpm)
 else()
   set(notice_preset static)
 endif()
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64 AND GOBOARD_PACKAGE STREQUAL "deb")
+  set(notice_preset static-arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
   string(APPEND notice_preset -arm64)
 endif()
 # Where the LGPL's text is: every Debian system has it; the other packages carry it, an RPM as a

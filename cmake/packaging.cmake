@@ -1,5 +1,6 @@
-# Install rules and packages: a ZIP for Windows, and for Linux a Debian package, an RPM or a tarball
-# (GOBOARD_PACKAGE). A package built twice from the same commit is the same bytes.
+# Install rules and packages (GOBOARD_PACKAGE): a ZIP for Windows, and for Linux an RPM or a
+# tarball; and the Debian package's installation, which dpkg-buildpackage packs with
+# packaging/debian. A package built twice from the same commit is the same bytes.
 
 # The day of this version's entry of CHANGELOG.md (read by CMakeLists.txt) dates the packaged files
 # and the archives unless the builder sets SOURCE_DATE_EPOCH, so that the same version gives the
@@ -69,17 +70,25 @@ endforeach()
 install(FILES ${readmes} DESTINATION ${doc_dir})
 # The README's sources, beside its picture, where its links find them.
 install(FILES docs/board.png docs/terminals.md docs/terminals.zh-CN.md DESTINATION ${doc_dir}/docs)
-# The Debian packages and the RPMs hold the man page gzipped, without a name or time in it.
-if(GOBOARD_PACKAGE MATCHES "^(deb|rpm)$")
+# The RPMs hold the man page gzipped, without a name or time in it (dh_compress gzips the Debian
+# package's); both hold the notices of the C library's start files linked in (cmake/notices.cmake).
+if(GOBOARD_PACKAGE STREQUAL "rpm")
   add_custom_command(OUTPUT goboard.6.gz COMMAND gzip -9nkf goboard.6
                      DEPENDS ${PROJECT_BINARY_DIR}/goboard.6 VERBATIM)
   add_custom_target(man-page-gz ALL DEPENDS goboard.6.gz)
   install(FILES ${PROJECT_BINARY_DIR}/goboard.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  # The notices of the C library's start files linked in (cmake/notices.cmake).
+endif()
+if(GOBOARD_PACKAGE MATCHES "^(deb|rpm)$")
   install(FILES ${notice_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 if(GOBOARD_PACKAGE STREQUAL "deb")
-  include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
+  # dpkg-buildpackage gives the package's architecture, which names the .deb.
+  if("$ENV{DEB_HOST_ARCH}" STREQUAL "")
+    message(FATAL_ERROR "GOBOARD_PACKAGE=deb is the build of packaging/debian/rules, which "
+                        "dpkg-buildpackage runs (docs/PACKAGING.md)")
+  endif()
+  install(TARGETS goboard RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/goboard.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   include(${CMAKE_CURRENT_LIST_DIR}/rpm.cmake)
 else()
@@ -97,8 +106,6 @@ endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-elseif(GOBOARD_PACKAGE STREQUAL "deb")
-  set(CPACK_GENERATOR DEB)
 elseif(GOBOARD_PACKAGE STREQUAL "rpm")
   set(CPACK_GENERATOR RPM)
 else()
@@ -149,23 +156,19 @@ if(WIN32)
     set(CPACK_GOBOARD_AUTHENTICODE_${setting} "${GOBOARD_AUTHENTICODE_${setting}}")
   endforeach()
 endif()
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-modes.cmake)
 if(GOBOARD_PACKAGE AND NOT MSVC)
   # The bill of materials, of the program as packed (cmake/notices.cmake).
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
   # A tarball's or a ZIP's members in the order of their names, before the bill sums the package.
   if(CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
-    list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/member-order.cmake)
+    list(PREPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/member-order.cmake)
   endif()
-  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
 endif()
 if(NOT WIN32)
   # The tarballs' names tell the processors apart: goboard-<version>-Linux-x86_64.tar.gz.
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # CPack dates the archives' entries from SOURCE_DATE_EPOCH, and the MinGW strip that it runs
 # stamps goboard.exe with it. A ZIP entry's time is local time, so the time zone is fixed too.
@@ -177,10 +180,6 @@ else()
   set(cpack_environment "")
 endif()
 string(APPEND cpack_environment "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\nset(ENV{TZ} UTC)\n")
-if(GOBOARD_PACKAGE STREQUAL "deb")
-  # dpkg-shlibdeps, which CPack runs, looks for the libraries of the package's architecture.
-  string(APPEND cpack_environment "set(ENV{DEB_HOST_ARCH} ${debian_architecture})\n")
-endif()
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "${cpack_environment}")
 include(CPack)
 # The source tarball is tools/release's, git archive's tree of the commit. CPack would pack the

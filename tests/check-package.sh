@@ -3,13 +3,13 @@
 # of package-contents.txt list them (the program where the package's system looks for it, the
 # READMEs and their picture, the licence, the change log and, on Linux, the man page), and a
 # tarball's or a ZIP's entries in the order of their names.
-# Checks the package against the .sha256 file beside it, and runs its program through the board,
-# /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
+# Checks a CPack package against the .sha256 file beside it, and runs its program through the
+# board, /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
 # hardened, and an RPM must install into a scratch root and be removed from it cleanly. What cannot
 # be checked here is said at the end, and the script skips (77) unless a check failed.
 #
-#   check-package.sh PACKAGE...    (.tar.gz, .deb, .rpm or .zip, as CPack makes them)
+#   check-package.sh PACKAGE...    (.tar.gz, .rpm or .zip as CPack makes them, .deb as dpkg-buildpackage)
 #   check-package.sh BUILD_DIR VERSION    (the packages of VERSION that cpack made in BUILD_DIR)
 set -u # not -e or pipefail: each check counts its failure and the next one runs; grep -q may end a pipe early
 tests=$(cd "$(dirname "$0")" && pwd)
@@ -68,7 +68,8 @@ for package in "$@"; do
     name=$(basename "$package")
     contents=$work/$name
     mkdir -p "$contents"
-    (cd "$(dirname "$package")" && sha256sum --quiet -c "$name.sha256") ||
+    # CPack writes a checksum beside each package; dpkg-buildpackage beside the .deb writes none.
+    [[ $name == *.deb ]] || (cd "$(dirname "$package")" && sha256sum --quiet -c "$name.sha256") ||
         fail "$package: does not match $name.sha256"
 
     doc=share/doc/goboard

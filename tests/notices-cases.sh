@@ -2,7 +2,7 @@
 # The checks of what a package's program links in, on this build as it is and on it with one fault
 # that each check must catch (run under expect-failure.sh):
 #
-#   notices-cases.sh CASE BUILD VERSION CMAKE COMPILER SCHEMAS
+#   notices-cases.sh CASE BUILD VERSION CMAKE COMPILER SCHEMAS [PACKAGE]
 #     CASE: notices (check-notices.sh on the package that cpack made), licences (check-licences.py
 #           on the build's listing, its NOTICE and the bill beside the package), or a fault:
 #       wrong-notice-version: the package unpacked, its NOTICE's first library version changed;
@@ -15,18 +15,20 @@
 #       uc-notice-left-out: the table with its rows' notices of the University of California left
 #           out, the listing and NOTICE made again from it.
 #     BUILD: the build tree; VERSION: goboard's; CMAKE and COMPILER: the build's; SCHEMAS: CycloneDX
-#     1.6's schemas, for check-notices.sh
+#     1.6's schemas, for check-notices.sh; PACKAGE: the package, where it is not cpack's in BUILD
+#     (the .deb that dpkg-buildpackage wrote beside the source tree)
 set -euo pipefail
-[ $# -eq 6 ] || { echo "usage: notices-cases.sh CASE BUILD VERSION CMAKE COMPILER SCHEMAS" >&2; exit 2; }
+[ $# -eq 6 ] || [ $# -eq 7 ] ||
+    { echo "usage: notices-cases.sh CASE BUILD VERSION CMAKE COMPILER SCHEMAS [PACKAGE]" >&2; exit 2; }
 case=$1 build=$2 version=$3 cmake=$4 compiler=$5 schemas=$6
 tests=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$tests")
 table=$top/cmake/linked-code.tsv listing=$build/linked-members.tsv
 t=$(mktemp -d) && trap 'rm -rf "$t"' EXIT
 
-packages=("$build"/goboard?"$version"?*.sha256) package=${packages[0]%.sha256}
+packages=("$build"/goboard?"$version"?*.sha256) package=${7:-${packages[0]%.sha256}}
 need_package() {
-    [ -f "$package" ] || { echo "no package of $version in $build: make it with cpack first" >&2; exit 2; }
+    [ -f "$package" ] || { echo "no package $package: make it (cpack, dpkg-buildpackage) first" >&2; exit 2; }
 }
 need_python() {
     command -v python3 >/dev/null || { echo "skipped: no python3 here"; exit 77; }
@@ -82,8 +84,8 @@ listing-off-table)
     ;;
 licences)
     need_python
-    bom=$(find "$build" -maxdepth 1 -name "goboard?$version?*.cdx.json" | head -n 1)
-    [ -f "$bom" ] || { echo "no bill of materials of $version in $build: make the package with cpack first" >&2; exit 2; }
+    bom=$package.cdx.json
+    [ -f "$bom" ] || { echo "no bill of materials $bom: make the package (cpack, dpkg-buildpackage) first" >&2; exit 2; }
     exec python3 "$tests/check-licences.py" "$listing" "$build/NOTICE" "$bom"
     ;;
 bsd-header)

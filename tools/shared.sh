@@ -25,7 +25,8 @@ build_environment() {
     local native
     native=$(dpkg --print-architecture)
     local files=() packages=(cmake cmake-data dpkg dpkg-dev rpm librpmbuild9 gzip tar git
-        "liblzma5:$native" "libzstd1:$native" "zlib1g:$native" osslsigncode gnupg gpg gpg-agent)
+        "liblzma5:$native" "libzstd1:$native" "zlib1g:$native" osslsigncode gnupg gpg gpg-agent
+        debhelper libdebhelper-perl dh-strip-nondeterminism libfile-stripnondeterminism-perl dwz)
     for preset in "$@"; do
         cache=$source/build/$preset/CMakeCache.txt
         compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
@@ -122,4 +123,26 @@ def core(node):
 
 
 print(json.dumps(core(json.load(open(sys.argv[1], encoding="utf-8"))), indent=1, sort_keys=True))' "$1"
+}
+
+# debian_architectures: the architectures of the release's Debian packages, one a line.
+debian_architectures() {
+    printf '%s\n' amd64 arm64
+}
+
+# debian_package SOURCE ARCH: goboard_<version>_ARCH.deb and its bill of materials beside it, in
+# SOURCE's parent folder, built by dpkg-buildpackage from SOURCE with packaging/debian as debian/,
+# in the build tree SOURCE/build/deb-ARCH, whose tests labelled package check the .deb after. The
+# change log is made of CHANGELOG.md's entry, signed by GOBOARD_MAINTAINER (the environment's, else
+# packaging/publisher.txt's). Another architecture than this machine's is cross-built with the
+# project's toolchain file, whose tests, the build's and the package's, run under qemu-user.
+debian_package() {
+    local source=$1 arch=$2 maintainer cross=()
+    maintainer=${GOBOARD_MAINTAINER:-$(sed -n 's/^GOBOARD_MAINTAINER=//p' "$source/packaging/publisher.txt")}
+    rm -rf "$source/debian"
+    cp -R "$source/packaging/debian" "$source/debian"
+    cmake -D CHANGELOG="$source/CHANGELOG.md" -D VERSION="$(goboard_version "$source")" \
+        -D MAINTAINER="$maintainer" -D OUTPUT="$source/debian/changelog" -P "$source/cmake/changelog.cmake"
+    [ "$arch" = "$(dpkg --print-architecture)" ] || cross=(-a "$arch" -Pcross)
+    (cd "$source" && dpkg-buildpackage -b -us -uc "${cross[@]}")
 }
