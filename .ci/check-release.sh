@@ -20,8 +20,8 @@
 #   - tools/verify-release, from the source tarball as a user unpacks it, on a copy of the release
 #     outside the clone, with git hidden: every package is rebuilt and the same, and every file has a line that passes it; then a table
 #     of tampered copies (a changed source, a stripped or a changed signed program, a missing, an
-#     extra or a changed file, a changed bill, a wrong fingerprint, no cmake), on each of which it
-#     must fail naming the file.
+#     extra or a changed file, a changed bill, a wrong fingerprint, a buildinfo's SOURCE_DATE_EPOCH
+#     moved a day or gone, no cmake), on each of which it must fail naming the file.
 # The keys, the certificate and the timestamp server go when it ends, however it ends.
 #
 #   .ci/check-release.sh DIR    (DIR: where the release is written, empty or absent)
@@ -256,8 +256,7 @@ echo "goboard-$version.buildinfo gives the package of each program that writes t
 
 # Each goboard.exe verifies with the CA alone, its timestamp too, and names the home page given.
 for zip in "$release"/goboard-"$version"-win*.zip; do
-    rm -rf "$keys/zip" && mkdir "$keys/zip"
-    (cd "$keys/zip" && cmake -E tar xf "$zip")
+    rm -rf "$keys/zip" && unpack_package "$zip" "$keys/zip"
     exe=$(echo "$keys"/zip/*/goboard.exe)
     osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$exe" >"$keys/verify.log" 2>&1 ||
         { cat "$keys/verify.log" >&2; fail "$(basename "$zip"): goboard.exe does not verify with the CA"; }
@@ -278,19 +277,17 @@ mkdir "$keys/unpacked"
 for package in "$release"/goboard?"$version"?*.{tar.gz,deb,rpm,zip}; do
     [[ $package != */goboard-$version.tar.gz ]] || continue
     into=$keys/unpacked/$(basename "$package")
-    mkdir "$into"
+    unpack_package "$package" "$into"
+    # And what a package says of itself beside its files: its control files, its header.
     case $package in
-    *.deb) dpkg-deb -R "$package" "$into" ;;
-    *.rpm)
-        (cd "$into" && rpm2cpio "$package" | cpio -idm --quiet)
-        rpm -qpi "$package" >"$into/header" 2>/dev/null
-        ;;
-    *) (cd "$into" && cmake -E tar xf "$package") ;;
+    *.deb) dpkg-deb -e "$package" "$into/DEBIAN" ;;
+    *.rpm) rpm -qpi "$package" >"$into/header" 2>/dev/null ;;
     esac
 done
 cp -R "$release/manifests" "$keys/unpacked/"
 cp "$release"/*.buildinfo "$release"/*.cdx.json "$keys/unpacked/" 2>/dev/null || true
-grep -E '^GOBOARD_[A-Z_]+=' packaging/publisher.txt | cut -d= -f2- >"$keys/defaults"
+publisher_facts . | cut -d= -f2- >"$keys/defaults"
+[ -s "$keys/defaults" ] || fail "packaging/publisher.txt gives no facts to look for"
 if grep -rlaF -f "$keys/defaults" "$keys/unpacked" "$keys"/zip/signature.der; then
     fail "the files above name packaging/publisher.txt's defaults"
 fi
@@ -345,10 +342,7 @@ user=$(mktemp -d)
 cp -R "$release" "$user/release"
 gpg --batch --verify "$user/release/goboard-$version.tar.gz.asc" "$user/release/goboard-$version.tar.gz"
 tar -xzf "$user/release/goboard-$version.tar.gz" -C "$user"
-mkdir "$user/no-git"
-for program in /usr/bin/*; do
-    [ "${program##*/}" = git ] || ln -s "$program" "$user/no-git/"
-done
+path_without "$user/no-git" git
 without_git=(env PATH="$user/no-git")
 if unshare --mount --propagation private true 2>/dev/null; then
     # shellcheck disable=SC2016 # the inner shell's own arguments
@@ -485,12 +479,25 @@ tampered extra-file "^  README\\.txt +unlisted: SHA256SUMS does not list it" ext
 copy wrong-fingerprint
 tampered wrong-fingerprint "^  SHA256SUMS\\.asc +differs: made by the key $fingerprint, not 0123456789ABCDEF0123456789ABCDEF01234567 as given" \
     wrong-fingerprint 0123456789ABCDEF0123456789ABCDEF01234567
+# The buildinfo's SOURCE_DATE_EPOCH a day later, SHA256SUMS re-signed: the rebuild is dated by it,
+# so the tarball that it packs differs; a buildinfo without one stops the check before rebuilding.
+buildinfo=goboard-$version.buildinfo
+epoch=$(sed -n 's/^SOURCE_DATE_EPOCH: \([0-9][0-9]*\)$/\1/p' "$user/release/$buildinfo")
+[ -n "$epoch" ] || fail "$buildinfo gives no SOURCE_DATE_EPOCH"
+copy later-day
+sed -i "s/^SOURCE_DATE_EPOCH: .*/SOURCE_DATE_EPOCH: $((epoch + 86400))/" "$user/later-day/$buildinfo"
+resign later-day "$buildinfo"
+tampered later-day "^  $(ere "goboard-$version-Linux-x86_64.tar.gz") +differs: " \
+    --preset static later-day "$fingerprint"
+copy no-day
+sed -i '/^SOURCE_DATE_EPOCH: /d' "$user/no-day/$buildinfo"
+resign no-day "$buildinfo"
+tampered no-day "^  $(ere "$buildinfo") +differs: gives no SOURCE_DATE_EPOCH" no-day "$fingerprint"
 # goboard.exe of the win64 ZIP without its signature, put back into the ZIP, its .sha256 and
 # SHA256SUMS made again and re-signed: its Authenticode digest is still the rebuilt one's, and the
 # missing signature must fail it.
 copy unsigned-program
-mkdir "$keys/unsigned-program"
-(cd "$keys/unsigned-program" && cmake -E tar xf "$user/unsigned-program/$win64")
+unpack_package "$user/unsigned-program/$win64" "$keys/unsigned-program"
 exe=$(echo "$keys"/unsigned-program/*/goboard.exe)
 osslsigncode remove-signature -in "$exe" -out "$keys/unsigned-program/goboard.exe" >/dev/null
 rezip "$user/unsigned-program/$win64" "$keys/unsigned-program/goboard.exe"
@@ -499,10 +506,7 @@ resign unsigned-program "$win64" "$win64.sha256"
 tampered unsigned-program "^  $(ere "$win64") +differs: its goboard\\.exe's Authenticode signature does not verify" \
     unsigned-program "$fingerprint"
 # cmake not here: it stops, naming it, before any verdict.
-mkdir "$user/no-cmake"
-for program in "$user"/no-git/*; do
-    case ${program##*/} in cmake | cpack | ctest) ;; *) ln -s "$(readlink "$program")" "$user/no-cmake/" ;; esac
-done
+path_without "$user/no-cmake" git cmake cpack ctest
 status=0
 (cd "$user" && env -u GNUPGHOME PATH="$user/no-cmake" LC_ALL=zh_CN.GBK \
     "goboard-$version/tools/verify-release" release "$fingerprint") >"$keys/no-cmake.log" 2>&1 || status=$?
@@ -516,8 +520,7 @@ unset LOCALE
 # goboard.exe changed (one byte of its DOS stub) and signed again with the release's certificate,
 # SHA256SUMS re-signed: the signature verifies, and what it covers is not what the source builds.
 copy program-changed
-mkdir "$keys/program-changed"
-(cd "$keys/program-changed" && cmake -E tar xf "$user/program-changed/$win64")
+unpack_package "$user/program-changed/$win64" "$keys/program-changed"
 exe=$(echo "$keys"/program-changed/*/goboard.exe)
 osslsigncode remove-signature -in "$exe" -out "$keys/program-changed/stripped.exe" >/dev/null
 python3 - "$keys/program-changed/stripped.exe" <<'PYTHON'

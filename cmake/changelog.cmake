@@ -74,7 +74,8 @@ function(read_changelog_entry file version)
   endif()
 
   # The day's number since 1970-01-01, by the civil calendar (the algorithm of Howard Hinnant's
-  # "days_from_civil"): years start in March, so that the leap day comes last.
+  # "days_from_civil"): years start in March, so that the leap day comes last. Counted here,
+  # since CMake parses no dates (string(TIMESTAMP) only writes them), and Windows has no date -d.
   set(release_day ${year}-${month}-${day})
   if(month GREATER 2)
     math(EXPR march_month "${month} - 3")

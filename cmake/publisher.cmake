@@ -1,14 +1,9 @@
 # Who publishes goboard, and where: settings for whoever publishes the packages, each a cache
-# variable whose default is the line NAME=VALUE of packaging/publisher.txt, where the publisher's
-# facts are written once. The maintainer (Name <address>) maintains the Debian packages and signs
-# their change logs and the RPMs'.
-set(publisher_file ${PROJECT_SOURCE_DIR}/packaging/publisher.txt)
+# variable whose default is packaging/publisher.txt's, as cmake/facts.cmake read it. The maintainer
+# (Name <address>) maintains the Debian packages and signs their change logs and the RPMs'.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${publisher_file})
-file(STRINGS ${publisher_file} publisher_facts REGEX "^GOBOARD_[A-Z_]+=")
-foreach(fact IN LISTS publisher_facts)
-  string(REGEX MATCH "^([A-Z_]+)=(.*)$" fact "${fact}")
-  set(name ${CMAKE_MATCH_1})
-  set(value "${CMAKE_MATCH_2}")
+foreach(name IN LISTS publisher_facts)
+  set(value "${publisher_${name}}")
   # A setting still at the file's old value follows an edit of the file; one given by hand stays.
   if(DEFINED CACHE{${name}} AND "${${name}}" STREQUAL "${${name}_DEFAULT}")
     set_property(CACHE ${name} PROPERTY VALUE "${value}")

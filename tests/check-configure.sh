@@ -26,11 +26,7 @@ manual_day=${day:-1970-01-01}
 [ -n "$day" ] || echo "CHANGELOG.md has no entry for $version: checked as a snapshot"
 
 # A PATH that holds every program here but bash and perl, searched alone.
-mkdir "$work/path"
-for program in /usr/bin/* /bin/*; do
-    case ${program##*/} in bash | perl*) continue ;; esac
-    [ -e "$work/path/${program##*/}" ] || ln -s "$program" "$work/path/"
-done
+path_without "$work/path" bash 'perl*'
 if ! PATH=$work/path cmake -S "$source" -B "$build" -D BUILD_TESTING=OFF \
     -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1; then
     cat "$work/configure.log" >&2

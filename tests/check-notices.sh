@@ -30,12 +30,7 @@ if [ -d "$package" ]; then
     contents=$package name="the package unpacked in $package"
 else
     contents=$work/contents
-    mkdir "$contents"
-    case $name in
-    *.deb) dpkg-deb -x "$package" "$contents" ;;
-    *.rpm) (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) ;;
-    *) (cd "$contents" && cmake -E tar xf "$package") ;;
-    esac
+    unpack_package "$package" "$contents"
 fi
 notice=$(find "$contents" -name NOTICE -type f | head -n 1)
 bom=$(find "$contents" -name goboard.cdx.json -type f | head -n 1)

@@ -81,7 +81,7 @@ for package in "$@"; do
     *.deb)
         kind=deb
         # Debian's layout: a game in /usr/games, the licence as a copyright file.
-        dpkg-deb -x "$package" "$contents" && contents=$contents/usr
+        unpack_package "$package" "$contents" && contents=$contents/usr
         program=games/goboard
         LC_ALL=C dpkg-deb -c "$package" | awk '$6 != "./" { sub(/^\.\//, "", $6); print $1, $6 }' >"$work/listing"
         copyright=$(copyright_line "$tests/../LICENSE")
@@ -99,7 +99,7 @@ for package in "$@"; do
         kind=${GOBOARD_RPM_KIND:-rpm}
         # As Fedora ships a command: /usr/bin, the licence marked as such, and Requires from rpm's
         # dependency generator that name the C library alone.
-        (cd "$contents" && rpm2cpio "$package" | cpio -idm --quiet) && contents=$contents/usr
+        unpack_package "$package" "$contents" && contents=$contents/usr
         program=bin/goboard
         LC_ALL=C rpm -qp --queryformat '[%{FILEMODES:perms} %{FILENAMES}\n]' "$package" 2>/dev/null |
             awk '$2 !~ "^/usr/lib/\\.build-id(/|$)" { sub(/^\//, "", $2); if ($1 ~ /^d/) $2 = $2 "/"; print }' \
@@ -135,7 +135,7 @@ for package in "$@"; do
         ;;&
     *.tar.gz | *.zip)
         # CPack puts everything under one directory named after the package.
-        (cd "$contents" && cmake -E tar xf "$package") && contents=$(echo "$contents"/*/)
+        unpack_package "$package" "$contents" && contents=$(echo "$contents"/*/)
         LC_ALL=C cmake -E tar tvf "$package" | awk '{ path = $NF; sub(/^[^\/]*\//, "", path) }
             path != "" { print $1, path }' >"$work/listing"
         # In the order of their names, whatever order the builder's file system lists them in.

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks what the READMEs tell their readers beyond the picture and the commands.
 #
-#   check-readmes.sh addresses PUBLISHER README...
+#   check-readmes.sh addresses SOURCE_DIR README...
 #   check-readmes.sh comments README...
 #   check-readmes.sh versions VERSION README...
 #   check-readmes.sh links CMAKE BUILD_DIR CONFIG
 #   check-readmes.sh source-links SOURCE_DIR
 #
 # addresses: each README gives the releases address, the repository and the bug tracker that
-# PUBLISHER (packaging/publisher.txt) names.
+# SOURCE_DIR/packaging/publisher.txt names.
 # comments: no command line (a line of an indented code block) carries a comment: zsh, without
 # its option interactivecomments, passes " # ..." to the command as arguments.
 # versions: every version of three numbers that a README gives (its file names, goboard-1.2.3 and
@@ -43,15 +43,14 @@ command_lines() {
 
 case $1 in
 addresses)
-    publisher=$2
+    facts=$(publisher_facts "$2") || { fail "cannot read $2/packaging/publisher.txt"; exit 1; }
     shift 2
     for name in GOBOARD_RELEASES_URL GOBOARD_REPOSITORY GOBOARD_BUG_TRACKER; do
-        # A Windows checkout gives the file CR LF line ends.
-        address=$(tr -d '\r' <"$publisher" | sed -n "s/^$name=//p")
-        [ -n "$address" ] || { fail "$publisher: no $name"; continue; }
+        address=$(sed -n "s/^$name=//p" <<<"$facts")
+        [ -n "$address" ] || { fail "packaging/publisher.txt: no $name"; continue; }
         for readme in "$@"; do
             grep -Fq -e "$address" "$readme" ||
-                fail "${readme##*/} does not give $name, $address (from ${publisher##*/})"
+                fail "${readme##*/} does not give $name, $address (from publisher.txt)"
         done
     done
     ;;

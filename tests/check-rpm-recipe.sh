@@ -36,12 +36,9 @@ if [ "$recipe_version" != "$version" ]; then
 fi
 
 # The publisher's facts as packaging/publisher.txt gives them, and as the recipe writes them.
-publisher_fact() {
-    sed -n "s/^$1=//p" "$source_dir/packaging/publisher.txt"
-}
-homepage=$(publisher_fact GOBOARD_HOMEPAGE)
-releases_url=$(publisher_fact GOBOARD_RELEASES_URL)
-maintainer=$(publisher_fact GOBOARD_MAINTAINER)
+homepage=$(goboard_fact "$source_dir" GOBOARD_HOMEPAGE)
+releases_url=$(goboard_fact "$source_dir" GOBOARD_RELEASES_URL)
+maintainer=$(goboard_fact "$source_dir" GOBOARD_MAINTAINER)
 recipe_url=$(LC_ALL=C rpmspec -q --srpm --queryformat '%{URL}' "$recipe" 2>/dev/null)
 recipe_source=$(LC_ALL=C rpmspec -P "$recipe" 2>/dev/null | sed -n 's/^Source0: *//p')
 recipe_signer=$(sed -n '/^%changelog/{n;p;q}' "$recipe")
@@ -123,11 +120,7 @@ done
 rm -f "$package.query"
 
 # GOBOARD_PACKAGE=rpm where there is no dpkg-buildflags: a PATH that holds every program here but dpkg's.
-mkdir "$work/no-dpkg"
-for program in /usr/bin/*; do
-    case ${program##*/} in dpkg*) continue ;; esac
-    ln -s "$program" "$work/no-dpkg/"
-done
+path_without "$work/no-dpkg" 'dpkg*'
 PATH=$work/no-dpkg cmake -S "$source_dir" -B "$work/configure" -D GOBOARD_PACKAGE=rpm \
     -D CMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$work/configure.log" 2>&1 &&
     fail "GOBOARD_PACKAGE=rpm configured without dpkg-buildflags"

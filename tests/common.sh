@@ -1,5 +1,8 @@
 # shellcheck shell=bash
-# What the test scripts share; they source it.
+# What the test scripts share; they source it, and with it tools/shared.sh, what the release tools
+# share: the source tree's facts, unpack_package and path_without.
+# shellcheck source=tools/shared.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/shared.sh"
 
 # $work: a directory of the script's own, removed when it exits.
 work=$(mktemp -d)

@@ -25,6 +25,8 @@ tests=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$tests")
 table=$top/cmake/linked-code.tsv listing=$build/linked-members.tsv
 t=$(mktemp -d) && trap 'rm -rf "$t"' EXIT
+# shellcheck source=tools/shared.sh
+source "$top/tools/shared.sh" # unpack_package
 
 packages=("$build"/goboard?"$version"?*.sha256) package=${7:-${packages[0]%.sha256}}
 need_package() {
@@ -52,11 +54,7 @@ notices)
     ;;
 wrong-notice-version)
     need_package
-    case $package in
-    *.deb) dpkg-deb -x "$package" "$t" ;;
-    *.rpm) (cd "$t" && rpm2cpio "$package" | cpio -idm --quiet) ;;
-    *) (cd "$t" && cmake -E tar xf "$package") ;;
-    esac
+    unpack_package "$package" "$t"
     notice=$(find "$t" -name NOTICE)
     sed -i -E "0,/built from Debian's [a-z0-9-]+ [0-9]/s//&.0-wrong/" "$notice"
     grep -q -- -wrong "$notice" || { echo "$notice names no library version to change" >&2; exit 2; }

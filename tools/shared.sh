@@ -1,26 +1,75 @@
-# What tools/release and tools/verify-release share; they source it. Each fact of the source tree is
-# read here, one way: the version, the package presets, the machine's build environment.
+# What the release tools, CI and the tests share; they source it. Each fact of the source tree is
+# read one way, by cmake/facts.cmake, which the build includes too: the version, the change log's
+# entry day, the publisher's facts, the package presets; and each package is unpacked one way.
 # shellcheck shell=bash
+
+# goboard_facts SOURCE: the facts of the source tree SOURCE, one NAME=VALUE a line.
+goboard_facts() {
+    cmake -P "$1/cmake/facts.cmake"
+}
+
+# goboard_fact SOURCE NAME: the value of the fact NAME of the source tree SOURCE.
+goboard_fact() {
+    local facts
+    facts=$(goboard_facts "$1") || return
+    sed -n "s/^$2=//p" <<<"$facts"
+}
+
+# publisher_facts SOURCE: packaging/publisher.txt's facts, one NAME=VALUE a line.
+publisher_facts() {
+    cmake -D facts=publisher -P "$1/cmake/facts.cmake"
+}
 
 # goboard_version SOURCE: the version that SOURCE/CMakeLists.txt's project() gives.
 goboard_version() {
-    sed -n 's/^project(goboard VERSION \([0-9.]*\) .*/\1/p' "$1/CMakeLists.txt"
+    goboard_fact "$1" GOBOARD_VERSION
 }
 
-# package_presets SOURCE: the package presets of SOURCE/CMakePresets.json, one a line, as CMake
-# lists them.
+# package_presets SOURCE: the package presets of SOURCE/CMakePresets.json, one a line.
 package_presets() {
-    (cd "$1" && LC_ALL=C cmake --list-presets=package) | sed -n 's/^  "\([^"]*\)".*/\1/p'
+    local line names
+    line=$(goboard_fact "$1" GOBOARD_PACKAGE_PRESETS) || return
+    read -ra names <<<"$line"
+    [ ${#names[@]} -eq 0 ] || printf '%s\n' "${names[@]}"
+}
+
+# unpack_package PACKAGE DIR: the files that the package PACKAGE (a Debian package, an RPM, a
+# tarball or a ZIP) installs, unpacked into DIR, which it makes.
+unpack_package() {
+    local package
+    package=$(realpath -- "$1") || return
+    mkdir -p -- "$2" || return
+    case $package in
+    *.deb) dpkg-deb -x "$package" "$2" ;;
+    *.rpm) (cd "$2" && rpm2cpio "$package" | cpio -idm --quiet) ;;
+    *) (cd "$2" && cmake -E tar xf "$package") ;;
+    esac
+}
+
+# path_without DIR PATTERN...: DIR, made to be a PATH that holds every program of /usr/bin and
+# /bin but those whose names match a glob PATTERN, as a machine without them has.
+path_without() {
+    local dir=$1 program pattern
+    shift
+    mkdir -p -- "$dir" || return
+    for program in /usr/bin/* /bin/*; do
+        for pattern in "$@"; do
+            # shellcheck disable=SC2053 # the pattern is a glob
+            [[ ${program##*/} != $pattern ]] || continue 2
+        done
+        [ -e "$dir/${program##*/}" ] || ln -s "$program" "$dir/"
+    done
 }
 
 # build_environment SOURCE PRESET...: the build environment of the configured build trees of the
 # presets under SOURCE/build, as goboard-<version>.buildinfo ends with it: the Debian release, the
-# architecture, SOURCE_DATE_EPOCH, and the installed version of every Debian package whose files
-# reach a release file. Those are the packages of the programs and libraries that each build
-# tree's compiler runs and links (as its cache and the compiler name them), and of the tools that
-# make the packages, the source tarball and the signatures.
+# architecture, SOURCE_DATE_EPOCH (the environment's, which every build of the release is given),
+# and the installed version of every Debian package whose files reach a release file. Those are
+# the packages of the programs and libraries that each build tree's compiler runs and links (as
+# CMake's file API, its cache and the compiler name them), and of the tools that make the
+# packages, the source tarball and the signatures.
 build_environment() {
-    local source=$1 preset cache compiler variable file
+    local source=$1 preset tree cache compiler variable file
     shift
     local native
     native=$(dpkg --print-architecture)
@@ -28,9 +77,19 @@ build_environment() {
         "liblzma5:$native" "libzstd1:$native" "zlib1g:$native" osslsigncode gnupg gpg gpg-agent
         debhelper libdebhelper-perl dh-strip-nondeterminism libfile-stripnondeterminism-perl dwz)
     for preset in "$@"; do
-        cache=$source/build/$preset/CMakeCache.txt
-        compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
-            "$source/build/$preset"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+        tree=$source/build/$preset
+        cache=$tree/CMakeCache.txt
+        # The compiler that the configure found, as CMake's file API gives it: asked for, and the
+        # tree configured again to answer.
+        mkdir -p "$tree/.cmake/api/v1/query"
+        : >"$tree/.cmake/api/v1/query/toolchains-v1"
+        cmake "$tree" >/dev/null || return
+        compiler=$(python3 -c 'import glob, json, os, sys
+reply = sys.argv[1]
+index = json.load(open(max(glob.glob(os.path.join(reply, "index-*.json")))))
+toolchains = json.load(open(os.path.join(reply, index["reply"]["toolchains-v1"]["jsonFile"])))
+print(next(toolchain["compiler"]["path"] for toolchain in toolchains["toolchains"]
+           if toolchain["language"] == "CXX"))' "$tree/.cmake/api/v1/reply") || return
         files+=("$compiler")
         for variable in CMAKE_AR CMAKE_RANLIB CMAKE_STRIP CMAKE_LINKER CMAKE_OBJCOPY CMAKE_OBJDUMP \
             CMAKE_RC_COMPILER; do
@@ -52,8 +111,7 @@ build_environment() {
     done | LC_ALL=C sort -u)
     echo "Debian: $(cat /etc/debian_version)"
     echo "Architecture: $(dpkg --print-architecture)"
-    echo "SOURCE_DATE_EPOCH: $(sed -n 's/^set(ENV{SOURCE_DATE_EPOCH} \([0-9]*\))$/\1/p' \
-        "$source/build/$1/cpack-environment.cmake")"
+    echo "SOURCE_DATE_EPOCH: ${SOURCE_DATE_EPOCH:?the time that the release is dated by}"
     echo "Installed-Build-Depends:"
     # shellcheck disable=SC2016 # dpkg-query's own fields
     printf '%s\n' "${packages[@]}" | grep -v '^$' | LC_ALL=C sort -u |
@@ -138,7 +196,7 @@ debian_architectures() {
 # project's toolchain file, whose tests, the build's and the package's, run under qemu-user.
 debian_package() {
     local source=$1 arch=$2 maintainer cross=()
-    maintainer=${GOBOARD_MAINTAINER:-$(sed -n 's/^GOBOARD_MAINTAINER=//p' "$source/packaging/publisher.txt")}
+    maintainer=${GOBOARD_MAINTAINER:-$(goboard_fact "$source" GOBOARD_MAINTAINER)}
     rm -rf "$source/debian"
     cp -R "$source/packaging/debian" "$source/debian"
     cmake -D CHANGELOG="$source/CHANGELOG.md" -D VERSION="$(goboard_version "$source")" \
