@@ -158,6 +158,10 @@ if(GOBOARD_PACKAGE AND NOT MSVC)
   # The bill of materials, of the program as packed (cmake/notices.cmake).
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/bom.cmake)
+  # A tarball's or a ZIP's members in the order of their names, before the bill sums the package.
+  if(CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
+    list(PREPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/member-order.cmake)
+  endif()
 endif()
 if(NOT WIN32)
   # The tarballs' names tell the processors apart: goboard-<version>-Linux-x86_64.tar.gz.

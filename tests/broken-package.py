@@ -6,8 +6,8 @@ is wrong.
 
     broken-package.py FAULT PACKAGE DIR    (writes DIR/<PACKAGE's name> and its .sha256)
 
-FAULT is stray-entry (share/doc/goboard/stray.txt added), wrong-mode (README.md made executable)
-or missing-entry (README.zh-CN.md left out).
+FAULT is stray-entry (share/doc/goboard/stray.txt added), wrong-mode (README.md made executable),
+missing-entry (README.zh-CN.md left out) or unsorted (the entries in the reverse order).
 """
 import hashlib
 import io
@@ -16,7 +16,7 @@ import sys
 import tarfile
 
 fault, package, folder = sys.argv[1:]
-if fault not in ("stray-entry", "wrong-mode", "missing-entry"):
+if fault not in ("stray-entry", "wrong-mode", "missing-entry", "unsorted"):
     sys.exit(f"broken-package.py: no such fault: {fault}")
 name = os.path.basename(package)
 os.makedirs(folder, exist_ok=True)
@@ -24,7 +24,10 @@ broken = os.path.join(folder, name)
 
 with tarfile.open(package) as source, tarfile.open(broken, "w:gz", format=source.format) as out:
     top = None
-    for member in source.getmembers():
+    members = source.getmembers()
+    if fault == "unsorted":
+        members.reverse()
+    for member in members:
         top = top or member.name.split("/")[0]
         path = member.name.split("/", 1)[1] if "/" in member.name else ""
         data = source.extractfile(member) if member.isfile() else None

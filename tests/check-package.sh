@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens each package given and checks what it holds: every entry and its mode, as its kind's lines
 # of package-contents.txt list them (the program where the package's system looks for it, the
-# READMEs and their picture, the licence, the change log and, on Linux, the man page).
+# READMEs and their picture, the licence, the change log and, on Linux, the man page), and a
+# tarball's or a ZIP's entries in the order of their names.
 # Checks a CPack package against the .sha256 file beside it, and runs its program through the
 # board, /dev/full and last-write checks (the Windows one under Wine, the arm64 ones under qemu-user, the
 # x86-64 tarball's also in an empty root). The Debian packages' and the RPMs' programs must be
@@ -137,6 +138,9 @@ for package in "$@"; do
         unpack_package "$package" "$contents" && contents=$(echo "$contents"/*/)
         LC_ALL=C cmake -E tar tvf "$package" | awk '{ path = $NF; sub(/^[^\/]*\//, "", path) }
             path != "" { print $1, path }' >"$work/listing"
+        # In the order of their names, whatever order the builder's file system lists them in.
+        cut -d ' ' -f 2 "$work/listing" | LC_ALL=C sort -c 2>/dev/null ||
+            fail "$name: its members are not in the order of their names"
         [ "$kind" = zip ] || expect_man_day "$name" "$contents/share/man/man6/goboard.6" "$day"
         ;;
     *)

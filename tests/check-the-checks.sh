@@ -7,7 +7,7 @@
 #   check-the-checks.sh failure-before-skip
 #   check-the-checks.sh other-picture
 #   check-the-checks.sh unwatched-license VERSION
-#   check-the-checks.sh stray-entry|wrong-mode|missing-entry BUILD_DIR VERSION
+#   check-the-checks.sh stray-entry|wrong-mode|missing-entry|unsorted BUILD_DIR VERSION
 set -u # not -e or pipefail: the script run is meant to fail, and its status is this one's
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/common.sh"
@@ -40,7 +40,7 @@ unwatched-license)
     cp "$work/CMakeLists.txt" "$work/tree/CMakeLists.txt"
     bash "$work/tree/tests/check-configure.sh" "$2"
     ;;
-stray-entry | wrong-mode | missing-entry)
+stray-entry | wrong-mode | missing-entry | unsorted)
     # check-package.sh on the x86-64 tarball that cpack made, remade with this fault in its listing.
     command -v python3 >/dev/null || skip "no python3 here to make the broken tarball"
     packages=("$2"/goboard?"$3"?*.tar.gz)
